@@ -1,0 +1,47 @@
+// Date and time strings converted by picture: a string as long as the text
+// whose runs of letters (dd, mm, yyyy, hh, mm, ss) mark where each field
+// stands; every other picture character is a filler that is never compared.
+#pragma once
+
+#include <cstdint>
+
+#include "calendar/dates.h"
+#include "text/short_string.h"
+
+namespace popr {
+
+inline constexpr int DateLen = 20;
+// Pictures and the strings converted with them are cut to 20 characters.
+using DateString = ShortString<DateLen>;
+
+inline constexpr uint8_t DayOnly = 'd', DayOnlyU = 'D';
+inline constexpr uint8_t MonthOnly = 'm', MonthOnlyU = 'M';
+inline constexpr uint8_t YearOnly = 'y';
+inline constexpr uint8_t HourOnly = 'h', HourOnlyU = 'H';
+inline constexpr uint8_t MinOnly = 'm', MinOnlyU = 'M';
+inline constexpr uint8_t SecOnly = 's', SecOnlyU = 'S';
+inline constexpr uint8_t TimeOnly = 't';  // the A or P of a 12-hour time
+inline constexpr uint8_t EmOnly = 'e';    // the M of AM or PM
+
+// The year taken when a date gives a day and a month but no year: the current
+// year of the local clock when the run started.
+inline int16_t DefaultYear = 0;
+void SetDefaultYear();
+
+// I receives the value of the field of letter Ch (lower case), or 0 when the
+// picture lacks the letter, S is not as long as Picture, or the field text
+// (blanks dropped) does not convert.
+void ExtractFromPicture(const DateString& Picture, const DateString& S, uint8_t Ch, int16_t& I);
+
+// Extracts month, day and year (DefaultYear when only the year is missing);
+// true when they form a valid date.
+bool DateStringToDMY(const DateString& Picture, const DateString& S, int16_t& D, int16_t& M,
+                     int16_t& Y);
+
+Date DateStringToDate(const DateString& Picture, const DateString& S);
+
+// A field that cannot be read counts as 0, so only values out of range and
+// bad A/P/M letters give BadTime.
+Time TimeStringToTime(const DateString& Picture, const DateString& S);
+
+}  // namespace popr

@@ -1,0 +1,30 @@
+// Console output through the text file Output on the standard output. On a
+// character device every statement's text reaches it at the statement's end
+// (EndTextLine, EndTextWrite); on a file or pipe it goes out 128 characters
+// at a time and when Output is closed. The bytes are the same either way.
+#pragma once
+
+#include <cstdint>
+
+#include "fileio/text_file.h"
+#include "text/short_string.h"
+
+namespace popr {
+
+// Opens a bound text file for output; an empty name stands for the standard
+// output. Chooses the device or file write by what the handle refers to.
+void OpenTextOutput(TextRec& f);
+
+// The item writes right-align their text in a field of width characters
+// (nothing is added for a width not above the text's length). Nothing is
+// put while InOutRes is pending; 105 when f is not open for output.
+void WriteTextString(TextRec& f, const String& s, int16_t width = 0);
+void WriteTextChar(TextRec& f, uint8_t c, int16_t width = 0);
+void WriteTextInteger(TextRec& f, int32_t value, int16_t width = 0);
+
+// Puts carriage return and line feed, then flushes a device.
+void EndTextLine(TextRec& f);
+// Flushes a device.
+void EndTextWrite(TextRec& f);
+
+}  // namespace popr

@@ -1,0 +1,24 @@
+// Real numbers as the text files hold them, converted in 80-bit extended
+// precision, and their store into single precision.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace popr {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "popr reads real numbers in 80-bit extended precision: it needs a long double "
+              "with a 64-bit significand (x86-64 with g++)");
+
+// Converts a whole real token: optional sign, mantissa digits with an optional
+// ".", optional "E" or "e" and an exponent by the numeric rule (-4998..4998).
+// False for a malformed token or a value beyond the extended range.
+bool ParseReal(const uint8_t* text, size_t count, long double& value);
+
+// value rounded to the nearest single, ties to even; a magnitude beyond the
+// largest single ends the run with 205 at place.
+float StoreSingle(long double value, uint16_t place);
+
+}  // namespace popr

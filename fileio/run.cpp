@@ -1,0 +1,96 @@
+#include "fileio/run.h"
+
+#include <csetjmp>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fileio/console.h"
+#include "fileio/syscalls.h"
+#include "fileio/text_file.h"
+#include "text/arguments.h"
+
+namespace popr {
+
+int16_t InOutRes = 0;
+int16_t ExitCode = 0;
+
+namespace {
+
+std::jmp_buf runEnd;
+bool runActive = false;
+
+void CloseStandardFile(TextRec& f) {
+  if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
+}
+
+// "Runtime error NNN at 0000:PPPP." and a line end, in one write that does
+// not pass through Output's buffer.
+void WriteErrorMessage(uint16_t place) {
+  char message[64];
+  int length = std::snprintf(message, sizeof message, "Runtime error %03d at 0000:%04X.\r\n",
+                             ExitCode & 0xFF, place);
+  const char* next = message;
+  while (length > 0) {
+    ssize_t written = OsWrite(1, next, static_cast<size_t>(length));
+    if (written <= 0) break;
+    next += written;
+    length -= static_cast<int>(written);
+  }
+}
+
+[[noreturn]] void EndRun(int16_t code, bool hasPlace, uint16_t place) {
+  if (!runActive) {
+    std::fputs("popr: the run ended outside ExecuteRun\n", stderr);
+    std::abort();
+  }
+  SetRunEnding(true);
+  ExitCode = code;
+  CloseStandardFile(Input);
+  CloseStandardFile(Output);
+  if (hasPlace) WriteErrorMessage(place);
+  std::longjmp(runEnd, 1);
+}
+
+}  // namespace
+
+void CheckInOutRes(uint16_t place) {
+  if (InOutRes != 0) ErrorExit(InOutRes, place);
+}
+
+int16_t TakeInOutRes() {
+  int16_t result = InOutRes;
+  InOutRes = 0;
+  return result;
+}
+
+void CheckRange(int32_t value, int32_t low, int32_t high, uint16_t place) {
+  if (value < low || value > high) ErrorExit(201, place);
+}
+
+void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
+
+void ProgramExit(int16_t code) { EndRun(code, false, 0); }
+
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
+  InOutRes = 0;
+  ExitCode = 0;
+  SetCommandLine(argc, argv);
+  InstallRunSignals();
+  std::fesetround(FE_TONEAREST);
+  runActive = true;
+  if (setjmp(runEnd) == 0) {
+    BindTextFile(Input, "");
+    OpenTextInput(Input);
+    BindTextFile(Output, "", ConsoleBufSize);
+    OpenTextOutput(Output);
+    mainFlow();
+    ProgramExit(0);
+  }
+  runActive = false;
+  SetRunEnding(false);
+  RestoreRunSignals();
+  return ExitCode & 0xFF;
+}
+
+}  // namespace popr

@@ -1,0 +1,38 @@
+// Run-time checks and the single end path of a run. Every input/output
+// statement is followed by CheckInOutRes; a failure ends the run at once with
+// "Runtime error NNN at 0000:PPPP." on the standard output and the number as
+// exit code. A place PPPP is a fixed number that identifies the check site.
+//
+// A run is called in-process: ExecuteRun returns its exit code and the
+// process goes on. The end path unwinds back to ExecuteRun; nothing the run
+// holds needs destroying, since all its state is plain data.
+#pragma once
+
+#include <cstdint>
+
+namespace popr {
+
+// The pending input/output error number, 0 when none, shared by all files.
+extern int16_t InOutRes;
+// The exit code of the run; its low 8 bits are what the process exits with.
+extern int16_t ExitCode;
+
+// Ends the run with InOutRes when it is not 0.
+void CheckInOutRes(uint16_t place);
+// Returns InOutRes and clears it: the one place where a failure does not
+// stop the run.
+int16_t TakeInOutRes();
+// Ends the run with 201 when value lies outside low..high.
+void CheckRange(int32_t value, int32_t low, int32_t high, uint16_t place);
+
+// End path: closes Input and Output (writing out waiting console text), then
+// for ErrorExit writes the message. Neither returns to its caller.
+[[noreturn]] void ErrorExit(int16_t number, uint16_t place);
+[[noreturn]] void ProgramExit(int16_t code);
+
+// One whole run: the command line recorded, InOutRes and ExitCode zeroed,
+// Input and Output opened, then mainFlow, which ends through the end path
+// (ProgramExit(0) when it returns). Gives back the exit code, 0 to 255.
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)());
+
+}  // namespace popr

@@ -1,0 +1,84 @@
+// Text files: the zones and summer files read line by line, field by field,
+// character by character and number by number, and the standard files Input
+// and Output. A failed operation only records its number in InOutRes; while
+// a number is pending the reading operations do nothing and give their empty
+// result (an empty string, the character 26, the value 0, true).
+//
+// Line ends are a carriage return, optionally followed by one line feed; a
+// line feed alone is an ordinary character. The text ends at the physical end
+// of the file or at the first end-of-file mark (26), except for ReadTextChar.
+// The results do not depend on the block size.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+namespace popr {
+
+inline constexpr uint16_t fmClosed = 0xD7B0;
+inline constexpr uint16_t fmInput = 0xD7B1;
+inline constexpr uint16_t fmOutput = 0xD7B2;
+inline constexpr uint16_t fmInOut = 0xD7B3;
+
+// Console text is gathered 128 characters at a time; input files are read
+// in larger blocks.
+inline constexpr uint32_t ConsoleBufSize = 128;
+inline constexpr uint32_t InputBlockSize = 65536;
+
+struct TextRec;
+using TextFunc = void (*)(TextRec&);
+
+struct TextRec {
+  int Handle;
+  uint16_t Mode;  // 0 until bound
+  uint32_t BufSize;
+  uint32_t BufPos;  // next character not yet taken
+  uint32_t BufEnd;  // number of valid characters in Buffer
+  TextFunc InOutFunc;
+  TextFunc FlushFunc;  // may be empty
+  String Name;  // empty for the standard input or output
+  uint8_t Buffer[InputBlockSize];
+};
+
+extern TextRec Input;
+extern TextRec Output;
+
+// Records the name (up to a zero byte in it) and the block size (1 to
+// InputBlockSize); Mode becomes fmClosed. No system call; cannot fail.
+void BindTextFile(TextRec& f, const String& name, uint32_t blockSize = InputBlockSize);
+
+// Opens the named existing file for reading (2, 3, 4, 5 or 150 and up when
+// it cannot be; 3 for a name that was cut; 5 for a directory). An empty name
+// stands for the standard input.
+void OpenTextInput(TextRec& f);
+
+// Copies characters into chars until a carriage return or an end-of-file mark
+// (not taken), N characters, or the physical end; len receives the count.
+void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N);
+template <int N>
+void ReadTextField(TextRec& f, ShortString<N>& s) {
+  ReadTextField(f, s.chars, s.len, N);
+  s.cut = false;
+}
+
+// The next character whatever its code, or 26 at the physical end.
+uint8_t ReadTextChar(TextRec& f);
+
+// A number token: separators (codes 0 to 32 but 26) skipped across lines,
+// then up to 32 (integer) or 64 (real) token characters. An empty token is 0;
+// a malformed one sets 106 and gives 0.
+int32_t ReadTextInteger(TextRec& f);
+long double ReadTextReal(TextRec& f);
+
+// Moves past the next line end; stops before an end-of-file mark.
+void SkipTextLine(TextRec& f);
+
+// True at the physical end or before an end-of-file mark.
+bool TextAtEnd(TextRec& f);
+
+// Closes an input file, or writes out and closes an output file; the standard
+// handles stay open. 103 when the file is not open.
+void CloseTextFile(TextRec& f);
+
+}  // namespace popr
