@@ -1,0 +1,199 @@
+#include "calendar/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+
+namespace popr {
+namespace {
+
+// Every test leaves the two settings as it found them.
+class Calendar : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedOldSt_ = OldSt;
+    savedMaxHours_ = MaxHours;
+  }
+  void TearDown() override {
+    OldSt = savedOldSt_;
+    MaxHours = savedMaxHours_;
+  }
+
+ private:
+  uint8_t savedOldSt_ = 0;
+  uint8_t savedMaxHours_ = 0;
+};
+
+struct DayRow {
+  int16_t day, month, year;
+  Date date;
+};
+
+void ExpectDays(const DayRow* rows, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const DayRow& row = rows[k];
+    SCOPED_TRACE(testing::Message() << row.day << "." << row.month << "." << row.year);
+    EXPECT_EQ(DMYtoDate(row.day, row.month, row.year), row.date);
+  }
+}
+
+TEST(Constants, MatchTheirDates) {
+  EXPECT_EQ(DMYtoDate(1, 1, MinYear), MinDate);
+  EXPECT_EQ(DMYtoDate(31, 12, MaxYear), MaxDate);
+  EXPECT_EQ(DMYtoDate(1, 1, 1900), Date1900);
+  EXPECT_EQ(DMYtoDate(1, 1, 1980), Date1980);
+  EXPECT_EQ(HMStoTime(23, 59, 59), MaxTime);
+}
+
+TEST_F(Calendar, DayNumbersOfTheMixedCalendar) {
+  ASSERT_EQ(OldSt, 2);
+  const DayRow rows[] = {
+      {1, 1, 1900, 15020},       {1, 1, 1980, 44239},       {1, 4, 1981, 44695},
+      {29, 2, 2000, 51603},      {17, 11, 1858, 0},         {16, 11, 1858, -1},
+      {1, 1, -4710, -2399270},   {31, 12, 3999, 782028},    {31, 12, -4711, BadDate},
+      {1, 1, 4000, BadDate},     {4, 10, 1582, -100841},    {5, 10, 1582, -100850},
+      {14, 10, 1582, -100841},   {15, 10, 1582, -100840},   {28, 2, 1500, -131010},
+      {29, 2, 1500, BadDate},    {1, 3, 1500, -131008},     {1, 1, 1, -678577},
+      {1, 1, 0, -678943},        {31, 12, -1, -678944},     {29, 2, 0, BadDate},
+      {1, 4, 81, -649267},       {29, 2, 1900, BadDate},    {31, 4, 1981, BadDate},
+      {0, 4, 1981, BadDate},     {1, 13, 1981, BadDate},    {1, 0, 1981, BadDate},
+      {-1, 4, 1981, BadDate},    {32, 1, 1981, BadDate},    {1, 1, INT16_MIN, BadDate},
+  };
+  ExpectDays(rows, std::size(rows));
+}
+
+TEST_F(Calendar, DayNumbersRunOnByOneExceptAtTheCalendarChange) {
+  // Walks every accepted date from MinDate to MaxDate. The day number grows
+  // by one a day, except where the Julian calendar has a 29 February that is
+  // not accepted (the number skips it) and at 5 October 1582, where the
+  // Gregorian count starts ten days back.
+  Date previous = DMYtoDate(1, 1, MinYear);
+  ASSERT_EQ(previous, MinDate);
+  for (int year = MinYear; year <= MaxYear; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      int length = DaysInMonth(static_cast<int16_t>(month), static_cast<int16_t>(year));
+      for (int day = 1; day <= length; ++day) {
+        if (year == MinYear && month == 1 && day == 1) continue;
+        Date date = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                              static_cast<int16_t>(year));
+        int step = 1;
+        if (year == 1582 && month == 10 && day == 5) {
+          step = -9;
+        } else if (year <= 1582 && month == 3 && day == 1 && year % 4 == 0 &&
+                   !IsLeapYear(static_cast<int16_t>(year))) {
+          step = 2;
+        }
+        if (date - previous != step) {
+          ADD_FAILURE() << day << "." << month << "." << year << ": " << previous << " -> "
+                        << date;
+          return;
+        }
+        previous = date;
+      }
+    }
+  }
+  EXPECT_EQ(previous, MaxDate);
+}
+
+TEST_F(Calendar, JulianThroughoutWhenOldStIs1) {
+  OldSt = 1;
+  const DayRow rows[] = {
+      {4, 10, 1582, -100841},  // unchanged up to the change
+      {15, 10, 1582, -100830},  // the Julian 15 October is the Gregorian 25th
+      {1, 1, 1900, 15032},
+      {1, 1, -4710, MinDate},
+      {29, 2, 1900, BadDate},  // validity does not follow the calendar
+  };
+  ExpectDays(rows, std::size(rows));
+}
+
+TEST_F(Calendar, GregorianThroughoutForOtherOldStValues) {
+  for (uint8_t setting : {uint8_t{0}, uint8_t{3}, uint8_t{255}}) {
+    SCOPED_TRACE(int(setting));
+    OldSt = setting;
+    const DayRow rows[] = {
+        {15, 10, 1582, -100840},  // unchanged from the change on
+        {1, 1, 1900, 15020},
+        {4, 10, 1582, -100851},
+        {1, 1, 1, -678575},
+        // Negative adjusted years: each division truncates toward zero.
+        {1, 3, -1, -679246},
+        {1, 3, -101, -715770},
+    };
+    ExpectDays(rows, std::size(rows));
+  }
+}
+
+TEST(LeapYears, DivisibleBy4NotBy4000AndNotACenturyUnlessBy400) {
+  struct Row {
+    int16_t year;
+    bool leap;
+  };
+  const Row rows[] = {
+      {2000, true},  {1900, false}, {1500, false}, {0, false},    {-4000, false},
+      {-4, true},    {4000, false}, {1600, true},  {2004, true},  {2001, false},
+      {-100, false}, {-400, true},  {1582, false}, {1584, true},  {-1, false},
+      {-4710, false}, {-4708, true}, {3996, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.year);
+    EXPECT_EQ(IsLeapYear(row.year), row.leap);
+  }
+}
+
+TEST(DaysInMonth, LengthsByMonthAndLeapYear) {
+  struct Row {
+    int16_t month, year, days;
+  };
+  const Row rows[] = {
+      {0, 2000, 0},  {13, 2000, 0}, {-1, 2000, 0}, {2, 2000, 29}, {2, 4000, 28},
+      {2, 1900, 28}, {2, 1996, 29}, {2, 0, 28},    {2, -4, 29},   {1, 1981, 31},
+      {3, 1981, 31}, {4, 1981, 30}, {5, 1981, 31}, {6, 1981, 30}, {7, 1981, 31},
+      {8, 1981, 31}, {9, 1981, 30}, {10, 1981, 31}, {11, 1981, 30}, {12, 1981, 31},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.month << "/" << row.year);
+    EXPECT_EQ(DaysInMonth(row.month, row.year), row.days);
+  }
+}
+
+TEST(ValidDate, RangeOfDaysMonthsAndYears) {
+  struct Row {
+    int16_t day, month, year;
+    bool valid;
+  };
+  const Row rows[] = {
+      {1, 1, -4710, true},  {31, 12, -4711, false}, {31, 12, 3999, true}, {1, 1, 4000, false},
+      {0, 1, 2000, false},  {-5, 1, 2000, false},   {31, 1, 2000, true},  {32, 1, 2000, false},
+      {1, 0, 2000, false},  {1, 13, 2000, false},   {29, 2, 2000, true},  {29, 2, 1500, false},
+      {30, 4, 1981, true},  {31, 4, 1981, false},   {5, 10, 1582, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.day << "." << row.month << "." << row.year);
+    EXPECT_EQ(ValidDate(row.day, row.month, row.year), row.valid);
+  }
+}
+
+TEST_F(Calendar, TimeOfDayTakesHoursModuloMaxHoursPlusOne) {
+  struct Row {
+    uint8_t maxHours, hours, minutes, seconds;
+    Time time;
+  };
+  const Row rows[] = {
+      {23, 23, 59, 59, 86399}, {23, 24, 0, 0, 0},       {23, 0, 75, 0, 4500},
+      {23, 0, 0, 0, 0},        {23, 2, 0, 0, 7200},     {23, 0, 0, 75, 75},
+      {23, 255, 255, 255, 69555},  // 15 hours after the modulo, 255 min, 255 s
+      {11, 12, 0, 0, 0},       {11, 13, 30, 0, 5400},   {255, 255, 0, 0, 918000},
+      {0, 5, 1, 2, 62},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << int(row.maxHours) << ": " << int(row.hours) << ":"
+                                    << int(row.minutes) << ":" << int(row.seconds));
+    MaxHours = row.maxHours;
+    EXPECT_EQ(HMStoTime(row.hours, row.minutes, row.seconds), row.time);
+  }
+}
+
+}  // namespace
+}  // namespace popr
