@@ -1,19 +1,79 @@
 #include "fileio/record_file.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fileio/errors.h"
+#include "fileio/run.h"
+#include "fileio/syscalls.h"
 #include "fileio/text_file.h"
 
 namespace popr {
 
-// TODO(output): placeholder bodies until record files land.
 void BindRecordFile(FileRec& f, const String& name) {
-  f.Name = name;
+  String kept = name;  // name may be f.Name itself
+  f = FileRec{};
+  f.Name = kept;
+  // The name ends at a zero byte in it, as a system path would.
+  const void* zero = std::memchr(kept.chars, 0, kept.len);
+  if (zero != nullptr) {
+    f.Name.len = static_cast<uint8_t>(static_cast<const uint8_t*>(zero) - kept.chars);
+  }
   f.Mode = fmClosed;
 }
+
 void CreateRecordFile(FileRec& f, uint16_t recSize) {
+  if (f.Mode == fmInOut) {
+    CloseRecordFile(f);
+  } else if (f.Mode != fmClosed) {
+    InOutRes = 102;
+    return;
+  }
+  if (f.Name.Empty()) {
+    f.Handle = 1;
+  } else if (f.Name.cut) {
+    // Not the name that was given: nothing is created under a shorter one.
+    InOutRes = 3;
+    return;
+  } else {
+    char path[256];
+    std::memcpy(path, f.Name.chars, f.Name.len);
+    path[f.Name.len] = '\0';
+    // Mode 0666 so that the umask leaves the ordinary permissions.
+    int handle = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+      InOutRes = ErrorNumber(SysOp::Create, errno, path);
+      return;
+    }
+    f.Handle = handle;
+  }
   f.Mode = fmInOut;
   f.RecSize = recSize;
 }
-void WriteRecord(FileRec&, const uint8_t*) {}
-void CloseRecordFile(FileRec& f) { f.Mode = fmClosed; }
+
+void WriteRecord(FileRec& f, const uint8_t* record) {
+  if (f.Mode != fmInOut) {
+    InOutRes = 103;
+    return;
+  }
+  ssize_t written = OsWrite(f.Handle, record, f.RecSize);
+  if (written < 0) {
+    InOutRes = ErrorNumber(SysOp::Write, errno);
+  } else if (written < f.RecSize) {
+    InOutRes = 101;
+  }
+}
+
+void CloseRecordFile(FileRec& f) {
+  if (f.Mode != fmInOut) {
+    InOutRes = 103;
+    return;
+  }
+  // Handles 0 to 2 are the standard ones and stay open.
+  if (f.Handle > 2 && OsClose(f.Handle) != 0) InOutRes = ErrorNumber(SysOp::Close, errno);
+  f.Mode = fmClosed;
+}
 
 }  // namespace popr
