@@ -54,7 +54,7 @@ void SetCommandLine(int argc, const char* const* argv) {
     commandLine.programPathLength = static_cast<size_t>(length);
   } else if (argc > 0 && argv[0] != nullptr) {
     size_t k = 0;
-    while (argv[0][k] != '\0' && k < sizeof commandLine.programPath) {
+    while (k < sizeof commandLine.programPath && argv[0][k] != '\0') {
       commandLine.programPath[k] = argv[0][k];
       ++k;
     }
