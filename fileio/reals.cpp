@@ -1,12 +1,111 @@
 #include "fileio/reals.h"
 
+#include <cfenv>
+#include <cmath>
+
+#include "fileio/run.h"
+#include "text/numbers.h"
+
 namespace popr {
 
-// TODO(input): placeholder bodies until the real rule lands.
-bool ParseReal(const uint8_t*, size_t, long double& value) {
-  value = 0;
-  return false;
+namespace {
+
+constexpr int32_t MaxExponent = 4998;
+
+// The extended values nearest to 10^8, 10^16, ..., 10^4096; 10^|P| is built
+// from them by the bits of |P| div 8.
+constexpr long double PowersOfTen[10] = {
+    1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L,
+};
+
+constexpr long double SmallPowersOfTen[8] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The conversion runs with every floating-point exception masked and
+// rounding to nearest; the caller's setting and flags come back afterwards.
+class ConversionEnvironment {
+ public:
+  ConversionEnvironment() {
+    std::feholdexcept(&saved_);
+    std::fesetround(FE_TONEAREST);
+  }
+  ~ConversionEnvironment() { std::fesetenv(&saved_); }
+  ConversionEnvironment(const ConversionEnvironment&) = delete;
+  ConversionEnvironment& operator=(const ConversionEnvironment&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
+
+// M times or divided by 10^|P|, M and P as the token gives them.
+long double Scale(long double m, int32_t p) {
+  if (p > 4096) {
+    m *= PowersOfTen[9];
+    p -= 4096;
+  } else if (p < -4096) {
+    m /= PowersOfTen[9];
+    p += 4096;
+  }
+  int32_t magnitude = p < 0 ? -p : p;
+  long double t = SmallPowersOfTen[magnitude % 8];
+  int32_t bits = magnitude / 8;
+  for (int k = 0; k < 10; ++k) {
+    if ((bits >> k) & 1) t *= PowersOfTen[k];
+  }
+  return p >= 0 ? m * t : m / t;
 }
-float StoreSingle(long double value, uint16_t) { return static_cast<float>(value); }
+
+}  // namespace
+
+bool ParseReal(const uint8_t* text, size_t count, long double& value) {
+  value = 0;
+  size_t k = 0;
+  bool negative = false;
+  if (k < count && (text[k] == '+' || text[k] == '-')) {
+    negative = text[k] == '-';
+    ++k;
+  }
+
+  ConversionEnvironment environment;
+  long double m = 0;
+  int32_t fraction = 0;
+  bool mantissa = false;
+  for (; k < count && IsDigit(text[k]); ++k) {
+    m = m * 10 + static_cast<long double>(text[k] - '0');
+    mantissa = true;
+  }
+  if (k < count && text[k] == '.') {
+    ++k;
+    mantissa = true;
+    for (; k < count && IsDigit(text[k]); ++k) {
+      m = m * 10 + static_cast<long double>(text[k] - '0');
+      ++fraction;
+    }
+  }
+  if (!mantissa) return false;
+
+  int32_t exponent = 0;
+  if (k < count && (text[k] == 'E' || text[k] == 'e')) {
+    ++k;
+    if (!ParseInteger(text + k, count - k, exponent)) return false;
+    if (exponent < -MaxExponent || exponent > MaxExponent) return false;
+  } else if (k < count) {
+    return false;
+  }
+
+  long double result = Scale(m, exponent - fraction);
+  if (std::isinf(result)) return false;
+  value = negative ? -result : result;
+  return true;
+}
+
+float StoreSingle(long double value, uint16_t place) {
+  // Halfway between the largest single and 2^128: from here on the nearest
+  // single, ties to even, is beyond the single range.
+  constexpr long double overflowFrom = 0x1p128L - 0x1p103L;
+  if (std::fabs(value) >= overflowFrom) ErrorExit(205, place);
+  return static_cast<float>(value);
+}
 
 }  // namespace popr

@@ -1,0 +1,425 @@
+#include "fileio/reals.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fileio/run.h"
+
+namespace popr {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+// ---------------------------------------------------------------------------
+// An exact model of the extended arithmetic: integers of any size, and
+// values sig * 2^exp with a 64-bit significand, rounded to nearest, ties to
+// even, exactly as the floating-point unit rounds each operation.
+
+struct Big {
+  std::vector<uint32_t> limbs;  // least significant first, no leading zeros
+
+  explicit Big(uint64_t v = 0) {
+    while (v != 0) {
+      limbs.push_back(static_cast<uint32_t>(v));
+      v >>= 32;
+    }
+  }
+  void MulSmall(uint32_t factor) {
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs) {
+      uint64_t product = static_cast<uint64_t>(limb) * factor + carry;
+      limb = static_cast<uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs.push_back(static_cast<uint32_t>(carry));
+  }
+  void AddSmall(uint32_t addend) {
+    uint64_t carry = addend;
+    for (size_t k = 0; carry != 0; ++k) {
+      if (k == limbs.size()) limbs.push_back(0);
+      uint64_t sum = static_cast<uint64_t>(limbs[k]) + carry;
+      limbs[k] = static_cast<uint32_t>(sum);
+      carry = sum >> 32;
+    }
+  }
+  void ShiftLeft(int bits) {
+    if (limbs.empty()) return;
+    for (int k = 0; k < bits; ++k) {
+      uint32_t carry = 0;
+      for (uint32_t& limb : limbs) {
+        uint32_t next = limb >> 31;
+        limb = (limb << 1) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs.push_back(carry);
+    }
+  }
+  int BitLength() const {
+    if (limbs.empty()) return 0;
+    int top = 31;
+    while (((limbs.back() >> top) & 1) == 0) --top;
+    return static_cast<int>(limbs.size() - 1) * 32 + top + 1;
+  }
+  bool Bit(int k) const {
+    size_t limb = static_cast<size_t>(k / 32);
+    return limb < limbs.size() && ((limbs[limb] >> (k % 32)) & 1) != 0;
+  }
+  bool AnyBitBelow(int k) const {
+    for (int j = 0; j < k; ++j) {
+      if (Bit(j)) return true;
+    }
+    return false;
+  }
+};
+
+struct Ext {
+  uint64_t sig = 0;  // bit 63 set unless the value is 0
+  int exp = 0;       // value = sig * 2^exp
+};
+
+// Rounds q * 2^exp, with sticky telling whether anything nonzero lies below
+// q's last bit, to a 64-bit significand.
+Ext Round128(U128 q, bool sticky, int exp) {
+  if (q == 0) return {};
+  int length = 0;
+  for (U128 t = q; t != 0; t >>= 1) ++length;
+  if (length <= 64) {
+    uint64_t sig = static_cast<uint64_t>(q) << (64 - length);
+    return {sig, exp - (64 - length)};
+  }
+  int shift = length - 64;
+  U128 kept = q >> shift;
+  bool half = ((q >> (shift - 1)) & 1) != 0;
+  sticky = sticky || (q & ((U128(1) << (shift - 1)) - 1)) != 0;
+  if (half && (sticky || (kept & 1) != 0)) ++kept;
+  if ((kept >> 64) != 0) {
+    kept >>= 1;
+    ++shift;
+  }
+  return {static_cast<uint64_t>(kept), exp + shift};
+}
+
+Ext RoundBig(const Big& n) {
+  int length = n.BitLength();
+  if (length <= 64) {
+    uint64_t v = 0;
+    for (size_t k = n.limbs.size(); k-- > 0;) v = (v << 32) | n.limbs[k];
+    return Round128(v, false, 0);
+  }
+  int shift = length - 66;  // keep two bits more, the rest is sticky
+  U128 top = 0;
+  for (int k = length - 1; k >= shift; --k) top = (top << 1) | (n.Bit(k) ? 1 : 0);
+  return Round128(top, n.AnyBitBelow(shift), shift);
+}
+
+Big ToBig(const Ext& v) {  // v is a nonnegative integer
+  Big b(v.sig);
+  if (v.exp >= 0) {
+    b.ShiftLeft(v.exp);
+  } else {
+    b = Big(v.sig >> -v.exp);
+  }
+  return b;
+}
+
+Ext Mul(const Ext& a, const Ext& b) {
+  if (a.sig == 0 || b.sig == 0) return {};
+  return Round128(static_cast<U128>(a.sig) * b.sig, false, a.exp + b.exp);
+}
+
+Ext Div(const Ext& a, const Ext& b) {
+  if (a.sig == 0) return {};
+  // Long division, one quotient bit at a time, weights 2^0 down to 2^-65.
+  U128 remainder = a.sig;
+  U128 quotient = 0;
+  for (int k = 0; k < 66; ++k) {
+    quotient <<= 1;
+    if (remainder >= b.sig) {
+      remainder -= b.sig;
+      quotient |= 1;
+    }
+    remainder <<= 1;
+  }
+  return Round128(quotient, remainder != 0, a.exp - b.exp - 65);
+}
+
+long double ToLongDouble(const Ext& v) {
+  return std::ldexp(static_cast<long double>(v.sig), v.exp);
+}
+
+Big PowerOfTen(int n) {
+  Big b(1);
+  for (int k = 0; k < n; ++k) b.MulSmall(10);
+  return b;
+}
+
+// The constants 10^(8 * 2^k), k = 0..9, each rounded once from the exact power.
+const std::vector<Ext>& ModelPowers() {
+  static const std::vector<Ext> powers = [] {
+    std::vector<Ext> result;
+    Big power(1);
+    int n = 0;
+    for (int k = 0; k < 10; ++k) {
+      for (; n < 8 << k; ++n) power.MulSmall(10);
+      result.push_back(RoundBig(power));
+    }
+    return result;
+  }();
+  return powers;
+}
+
+// The value of a token whose mantissa digits are digits (no point) and whose
+// P is p: M accumulated with a rounding after each operation, then scaled.
+long double ModelValue(const std::string& digits, int p) {
+  Ext m;
+  for (char c : digits) {
+    Big b = ToBig(m);
+    b.MulSmall(10);
+    m = RoundBig(b);
+    b = ToBig(m);
+    b.AddSmall(static_cast<uint32_t>(c - '0'));
+    m = RoundBig(b);
+  }
+  const std::vector<Ext>& powers = ModelPowers();
+  if (p > 4096) {
+    m = Mul(m, powers[9]);
+    p -= 4096;
+  } else if (p < -4096) {
+    m = Div(m, powers[9]);
+    p += 4096;
+  }
+  int magnitude = std::abs(p);
+  Ext t = RoundBig(PowerOfTen(magnitude % 8));
+  for (int k = 0; k < 10; ++k) {
+    if (((magnitude / 8) >> k) & 1) t = Mul(t, powers[k]);
+  }
+  return ToLongDouble(p >= 0 ? Mul(m, t) : Div(m, t));
+}
+
+// The decimal integer rounded once, for contrast with the accumulation.
+long double RoundedOnce(const std::string& digits) {
+  Big b;
+  for (char c : digits) {
+    b.MulSmall(10);
+    b.AddSmall(static_cast<uint32_t>(c - '0'));
+  }
+  return ToLongDouble(RoundBig(b));
+}
+
+bool Parse(const std::string& token, long double& value) {
+  return ParseReal(reinterpret_cast<const uint8_t*>(token.data()), token.size(), value);
+}
+
+long double ParseOk(const std::string& token) {
+  long double value = -1;
+  EXPECT_TRUE(Parse(token, value)) << token;
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ParseReal, PowerOfTenConstantsAreTheNearestExtendedValues) {
+  // 1E(8 * 2^k) is M = 1 times the constant alone, so the token shows it.
+  Big power(1);
+  int n = 0;
+  for (int k = 0; k < 10; ++k) {
+    int target = 8 << k;
+    for (; n < target; ++n) power.MulSmall(10);
+    Ext nearest = RoundBig(power);
+    long double constant = ParseOk("1E" + std::to_string(target));
+    int exponent;
+    long double fraction = std::frexp(constant, &exponent);
+    EXPECT_EQ(static_cast<uint64_t>(std::ldexp(fraction, 64)), nearest.sig) << "10^" << target;
+    EXPECT_EQ(exponent - 64, nearest.exp) << "10^" << target;
+  }
+}
+
+TEST(ParseReal, ShortMantissasAreTheDecimalRoundedOnce) {
+  // Up to 19 digits and |P| up to 27, M and T are exact: one rounding.
+  struct Case {
+    const char* token;
+    long double value;
+  } cases[] = {
+      {"0.1", 0.1L},
+      {"1234567890123456789", 1234567890123456789.0L},
+      {"9999999999999999999E8", 9999999999999999999E8L},
+      {"123456789.0123456789", 123456789.0123456789L},
+      {"3.141592653589793238E-9", 3.141592653589793238E-9L},
+      {"1E27", 1E27L},
+      {"-6.02214076E23", -6.02214076E23L},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseOk(c.token), c.value) << c.token;
+  }
+}
+
+TEST(ParseReal, LongMantissasAccumulateInExtendedPrecision) {
+  struct Case {
+    std::string token;
+    std::string digits;
+    int p;
+  } cases[] = {
+      {"5616896812869219281830745", "5616896812869219281830745", 0},
+      {"60598210206474562033", "60598210206474562033", 0},
+      {"98765432109876543210987654321", "98765432109876543210987654321", 0},
+      {"1234567890.123456789012345E-30", "1234567890123456789012345", -45},
+      {"-55555555555555555555555.5E300", "555555555555555555555555", 299},
+      {"123456789012345678901234567E4500", "123456789012345678901234567", 4500},
+      {"123456789012345678901234567E-4600", "123456789012345678901234567", -4600},
+      {std::string(64, '7'), std::string(64, '7'), 0},
+  };
+  for (const Case& c : cases) {
+    long double expected = ModelValue(c.digits, c.p);
+    if (c.token[0] == '-') expected = -expected;
+    EXPECT_EQ(ParseOk(c.token), expected) << c.token;
+  }
+  // The first two mantissas are ones where the digit-by-digit accumulation
+  // ends away from the integer rounded once, so they tell the two apart.
+  EXPECT_NE(ModelValue(cases[0].digits, 0), RoundedOnce(cases[0].digits));
+  EXPECT_NE(ModelValue(cases[1].digits, 0), RoundedOnce(cases[1].digits));
+}
+
+TEST(ParseReal, LargeExponentsScaleThroughTheConstants) {
+  for (int p : {4000, -4000, 4096, -4096, 4932, -4931}) {
+    std::string token = "1E" + std::to_string(p);
+    EXPECT_EQ(ParseOk(token), ModelValue("1", p)) << token;
+  }
+}
+
+TEST(ParseReal, SignIsAppliedLastSoZerosKeepIt) {
+  for (const char* token : {"-0", "-0.000", "-.", "-1E-4998", "-0E4998"}) {
+    long double value = ParseOk(token);
+    EXPECT_EQ(value, 0.0L) << token;
+    EXPECT_TRUE(std::signbit(value)) << token;
+  }
+  for (const char* token : {"0", "+0", "1E-4998", "0E4998"}) {
+    long double value = ParseOk(token);
+    EXPECT_EQ(value, 0.0L) << token;
+    EXPECT_FALSE(std::signbit(value)) << token;
+  }
+}
+
+TEST(ParseReal, RangeOfTheExtendedFormat) {
+  // The largest extended value is about 1.18973E4932.
+  EXPECT_GT(ParseOk("11E4931"), 1E4932L);
+  EXPECT_GT(ParseOk("1.1897E4932"), 1E4932L);
+  // Below the normal range the result is denormal, then zero, never an error.
+  long double tiny = ParseOk("1E-4940");
+  EXPECT_GT(tiny, 0.0L);
+  EXPECT_LT(tiny, LDBL_MIN);
+  EXPECT_EQ(ParseOk("1E-4960"), 0.0L);
+  long double value = 7;
+  for (const char* token : {"1.19E4932", "12E4931", "1E4933", "-1E4933", "1E4999", "1E-4999",
+                            "1E$1387"}) {
+    EXPECT_FALSE(Parse(token, value)) << token;
+    EXPECT_EQ(value, 0.0L) << token;
+  }
+}
+
+TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
+  std::fesetround(FE_UPWARD);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  long double value;
+  ASSERT_TRUE(Parse("0.1", value));
+  EXPECT_EQ(value, 0.1L);  // rounded to nearest, not upward
+  ASSERT_FALSE(Parse("1E4933", value));
+  EXPECT_EQ(std::fegetround(), FE_UPWARD);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  std::fesetround(FE_TONEAREST);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(StoreSingle, RoundsToNearestTiesToEven) {
+  struct Case {
+    long double value;
+    float single;
+  } cases[] = {
+      {1.0L + 0x1p-24L, 1.0f},                          // tie, down to even
+      {1.0L + 3 * 0x1p-24L, 1.0f + 0x1p-22f},           // tie, up to even
+      {1.0L + 0x1p-24L + 0x1p-60L, 1.0f + 0x1p-23f},    // just above the tie
+      {-(1.0L + 0x1p-24L), -1.0f},
+      {FLT_MAX, FLT_MAX},
+      {0x1p128L - 0x1p103L - 0x1p64L, FLT_MAX},         // just below the overflow tie
+      {0x1p-149L, 0x1p-149f},                           // the smallest subnormal
+      {1.5L * 0x1p-149L, 0x1p-148f},                    // subnormal tie, up to even
+      {2.5L * 0x1p-149L, 0x1p-148f},                    // subnormal tie, down to even
+      {0x1p-150L, 0.0f},                                // tie between 0 and the smallest
+      {0x1p-150L + 0x1p-170L, 0x1p-149f},
+      {0x1p-126L - 0x1p-151L, 0x1p-126f},               // rounds up to the smallest normal
+      {1e-46L, 0.0f},
+  };
+  for (const Case& c : cases) {
+    float stored = StoreSingle(c.value, 1);
+    EXPECT_EQ(stored, c.single) << static_cast<double>(c.value);
+    EXPECT_EQ(std::signbit(stored), std::signbit(c.single));
+  }
+  float negativeZero = StoreSingle(-1e-46L, 1);
+  EXPECT_EQ(negativeZero, 0.0f);
+  EXPECT_TRUE(std::signbit(negativeZero));
+}
+
+TEST(StoreSingle, ReadValuesNearTheSingleLimit) {
+  EXPECT_EQ(StoreSingle(ParseOk("3.4E38"), 1), 3.4E38f);
+  EXPECT_EQ(StoreSingle(ParseOk("3.40282347E38"), 1), FLT_MAX);
+  EXPECT_EQ(StoreSingle(ParseOk("-3.40282347E38"), 1), -FLT_MAX);
+  EXPECT_EQ(StoreSingle(ParseOk("1.17549435E-38"), 1), FLT_MIN);
+  EXPECT_EQ(StoreSingle(ParseOk("1E-4998"), 1), 0.0f);
+}
+
+long double overflowValue;
+bool storeReturned;
+
+void StoreOverflowValue() {
+  StoreSingle(overflowValue, 0x0A5C);
+  storeReturned = true;
+}
+
+// Runs the store inside a run with the standard output sent to a file.
+int RunStore(long double value, std::string& console) {
+  overflowValue = value;
+  storeReturned = false;
+  char path[] = "/tmp/popr-store-XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  std::fflush(stdout);
+  int saved = dup(1);
+  dup2(fd, 1);
+  const char* argv[] = {"popr", nullptr};
+  int code = ExecuteRun(1, argv, StoreOverflowValue);
+  dup2(saved, 1);
+  close(saved);
+  console.clear();
+  char buffer[256];
+  ssize_t count;
+  lseek(fd, 0, SEEK_SET);
+  while ((count = read(fd, buffer, sizeof buffer)) > 0) console.append(buffer, static_cast<size_t>(count));
+  close(fd);
+  unlink(path);
+  return code;
+}
+
+TEST(StoreSingle, BeyondTheLargestSingleEndsTheRunWith205) {
+  for (long double value : {1E39L, -1E39L, 0x1p128L - 0x1p103L, 1E4000L, LDBL_MAX}) {
+    std::string console;
+    EXPECT_EQ(RunStore(value, console), 205) << static_cast<double>(value);
+    EXPECT_FALSE(storeReturned);
+    EXPECT_EQ(console, "Runtime error 205 at 0000:0A5C.\r\n");
+  }
+  std::string console;
+  EXPECT_EQ(RunStore(FLT_MAX, console), 0);
+  EXPECT_TRUE(storeReturned);
+  EXPECT_EQ(console, "");
+}
+
+}  // namespace
+}  // namespace popr
