@@ -1,13 +1,166 @@
 #include "fileio/console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fileio/errors.h"
+#include "fileio/run.h"
+#include "fileio/syscalls.h"
+
 namespace popr {
 
-// TODO(output): placeholder bodies until console output lands.
-void OpenTextOutput(TextRec& f) { f.Mode = fmOutput; }
-void WriteTextString(TextRec&, const String&, int16_t) {}
-void WriteTextChar(TextRec&, uint8_t, int16_t) {}
-void WriteTextInteger(TextRec&, int32_t, int16_t) {}
-void EndTextLine(TextRec&) {}
-void EndTextWrite(TextRec&) {}
+namespace {
+
+// Hands the waiting characters to the system in one write call; a failed
+// call sets InOutRes. Gives whether fewer were taken than given. BufPos
+// drops to 0 before the call: a keyboard break acted on inside it ends the
+// run, and the end path would otherwise write the same characters again.
+bool WriteWaiting(TextRec& f) {
+  uint32_t count = f.BufPos;
+  f.BufPos = 0;
+  if (count == 0) return false;
+  ssize_t written = OsWrite(f.Handle, f.Buffer, count);
+  if (written < 0) {
+    InOutRes = ErrorNumber(SysOp::Write, errno);
+    return false;
+  }
+  return static_cast<size_t>(written) < count;
+}
+
+// A character device takes what it takes: a short count is not a failure.
+void DeviceWrite(TextRec& f) { WriteWaiting(f); }
+
+// A file that takes fewer characters than it was given is full.
+void FileWrite(TextRec& f) {
+  if (WriteWaiting(f)) InOutRes = 101;
+}
+
+// Whether an item may be put: nothing goes out while a number is pending.
+bool MayPut(const TextRec& f) {
+  if (InOutRes != 0) return false;
+  if (f.Mode != fmOutput) {
+    InOutRes = 105;
+    return false;
+  }
+  return true;
+}
+
+// Copies into Buffer, running InOutFunc each time it fills. After a failed
+// transfer the rest of the text is dropped with the waiting characters.
+void Put(TextRec& f, const uint8_t* text, size_t count) {
+  while (count > 0) {
+    size_t room = f.BufSize - f.BufPos;
+    size_t taken = count < room ? count : room;
+    std::memcpy(f.Buffer + f.BufPos, text, taken);
+    f.BufPos += static_cast<uint32_t>(taken);
+    text += taken;
+    count -= taken;
+    if (f.BufPos >= f.BufSize) {
+      f.InOutFunc(f);
+      if (InOutRes != 0) return;
+    }
+  }
+}
+
+void PutBlanks(TextRec& f, int count) {
+  static constexpr uint8_t blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0 && InOutRes == 0) {
+    int part = count < 32 ? count : 32;
+    Put(f, blanks, static_cast<size_t>(part));
+    count -= part;
+  }
+}
+
+// An item right-aligned in a field of width characters.
+void PutItem(TextRec& f, const uint8_t* text, size_t count, int16_t width) {
+  if (!MayPut(f)) return;
+  if (width > 0 && static_cast<size_t>(width) > count) {
+    PutBlanks(f, width - static_cast<int>(count));
+    if (InOutRes != 0) return;
+  }
+  Put(f, text, count);
+}
+
+}  // namespace
+
+void OpenTextOutput(TextRec& f) {
+  if (f.Mode == fmInput || f.Mode == fmOutput) {
+    CloseTextFile(f);
+  } else if (f.Mode != fmClosed) {
+    InOutRes = 102;
+    return;
+  }
+  f.Mode = fmOutput;
+  f.BufPos = 0;
+  f.BufEnd = 0;
+  f.InOutFunc = nullptr;
+  f.FlushFunc = nullptr;
+  if (f.Name.Empty()) {
+    f.Handle = 1;
+  } else if (f.Name.cut) {
+    // Not the name that was given: nothing is created under a shorter one.
+    InOutRes = 3;
+    f.Mode = fmClosed;
+    return;
+  } else {
+    char path[256];
+    std::memcpy(path, f.Name.chars, f.Name.len);
+    path[f.Name.len] = '\0';
+    int handle = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+      InOutRes = ErrorNumber(SysOp::Create, errno, path);
+      f.Mode = fmClosed;
+      return;
+    }
+    f.Handle = handle;
+  }
+  struct stat status;
+  if (OsFstat(f.Handle, &status) != 0) {
+    InOutRes = ErrorNumber(SysOp::Query, errno);
+    if (f.Handle > 2) OsClose(f.Handle);
+    f.Mode = fmClosed;
+    return;
+  }
+  if (S_ISCHR(status.st_mode)) {
+    f.InOutFunc = DeviceWrite;
+    f.FlushFunc = DeviceWrite;
+  } else {
+    f.InOutFunc = FileWrite;
+  }
+}
+
+void WriteTextString(TextRec& f, const String& s, int16_t width) {
+  PutItem(f, s.chars, s.len, width);
+}
+
+void WriteTextChar(TextRec& f, uint8_t c, int16_t width) { PutItem(f, &c, 1, width); }
+
+void WriteTextInteger(TextRec& f, int32_t value, int16_t width) {
+  uint8_t text[11];
+  size_t start = sizeof text;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    text[--start] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text[--start] = '-';
+  PutItem(f, text + start, sizeof text - start, width);
+}
+
+void EndTextLine(TextRec& f) {
+  if (!MayPut(f)) return;
+  static constexpr uint8_t lineEnd[2] = {13, 10};
+  Put(f, lineEnd, 2);
+  if (f.FlushFunc != nullptr) f.FlushFunc(f);
+}
+
+void EndTextWrite(TextRec& f) {
+  if (f.FlushFunc != nullptr && InOutRes == 0) f.FlushFunc(f);
+}
 
 }  // namespace popr

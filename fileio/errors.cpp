@@ -45,10 +45,10 @@ constexpr ErrorRow errorTable[] = {
     Only(SysOp::Create, EPERM, 5),
     Only(SysOp::Create, ETXTBSY, 5),
     Only(SysOp::Create, EROFS, 150),  // write-protected
-    Every(ENOSPC, 101),
-    Every(EDQUOT, 101),
-    Every(EFBIG, 101),
-    Every(EPIPE, 101),
+    Only(SysOp::Write, ENOSPC, 101),  // disk full
+    Only(SysOp::Write, EDQUOT, 101),
+    Only(SysOp::Write, EFBIG, 101),
+    Only(SysOp::Write, EPIPE, 101),  // SIGPIPE is ignored during a run
     Only(SysOp::Write, EIO, 160),  // write fault
     Only(SysOp::Read, EIO, 161),   // read fault
     Every(ENXIO, 152),             // drive not ready

@@ -12,6 +12,7 @@ enum class SysOp {
   Read,
   Write,
   Close,
+  Query,  // what a handle refers to (device or file)
 };
 
 // The number for errno err after a failed op. For OpenInput, path tells a

@@ -77,6 +77,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   ExitCode = 0;
   SetCommandLine(argc, argv);
   InstallRunSignals();
+  BeginRunFiles();
   std::fesetround(FE_TONEAREST);
   runActive = true;
   if (setjmp(runEnd) == 0) {
@@ -88,6 +89,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
     ProgramExit(0);
   }
   runActive = false;
+  CloseRunFiles();
   SetRunEnding(false);
   RestoreRunSignals();
   return ExitCode & 0xFF;

@@ -28,6 +28,22 @@ bool runEnding = false;
 struct sigaction savedInterrupt;
 struct sigaction savedPipe;
 
+// The handles opened during the current run and not closed yet. A run opens
+// at most a handful; one beyond the table is simply not tracked.
+constexpr int MaxRunFiles = 32;
+int runFiles[MaxRunFiles];
+int runFileCount = 0;
+bool trackingRunFiles = false;
+
+void ForgetRunFile(int fd) {
+  for (int k = 0; k < runFileCount; ++k) {
+    if (runFiles[k] == fd) {
+      runFiles[k] = runFiles[--runFileCount];
+      return;
+    }
+  }
+}
+
 extern "C" void OnInterrupt(int) { breakPending = 1; }
 
 void ActOnBreak() {
@@ -63,7 +79,13 @@ auto Retrying(Call call) {
 }  // namespace
 
 int OsOpen(const char* path, int flags, mode_t mode) {
-  return Retrying([&] { return Sys.open(path, flags, mode); });
+  // Tracked at once: a break acted on right after the open ends the run
+  // before the caller sees the handle.
+  return Retrying([&] {
+    int fd = Sys.open(path, flags, mode);
+    if (fd > 2 && trackingRunFiles && runFileCount < MaxRunFiles) runFiles[runFileCount++] = fd;
+    return fd;
+  });
 }
 
 ssize_t OsRead(int fd, void* buffer, size_t count) {
@@ -78,6 +100,7 @@ int OsClose(int fd) {
   // A close that a signal interrupted has released the descriptor all the
   // same on Linux; retrying could close one that another open reused.
   ActOnBreak();
+  ForgetRunFile(fd);
   int result = Sys.close(fd);
   if (result == -1 && errno == EINTR) result = 0;
   int saved = errno;
@@ -119,5 +142,15 @@ void RestoreRunSignals() {
 void NoteKeyboardBreak() { breakPending = 1; }
 
 void SetRunEnding(bool ending) { runEnding = ending; }
+
+void BeginRunFiles() {
+  runFileCount = 0;
+  trackingRunFiles = true;
+}
+
+void CloseRunFiles() {
+  while (runFileCount > 0) Sys.close(runFiles[--runFileCount]);
+  trackingRunFiles = false;
+}
 
 }  // namespace popr

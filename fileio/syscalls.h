@@ -43,4 +43,11 @@ void NoteKeyboardBreak();
 // interrupted call gives up instead of being retried.
 void SetRunEnding(bool ending);
 
+// The files a run opens belong to it. The end path leaves the record and
+// input files open, as a process that ends leaves them to the system to
+// close; ExecuteRun closes the ones still open before it returns, so that
+// runs in one process leave no handles behind.
+void BeginRunFiles();
+void CloseRunFiles();
+
 }  // namespace popr
