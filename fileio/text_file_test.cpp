@@ -417,6 +417,23 @@ TEST_F(TextFileTest, CloseReleasesTheHandle) {
   EXPECT_EQ(file.Mode, fmClosed);
 }
 
+int closedHandle;
+
+TEST_F(TextFileTest, OnlyTheStandardHandlesStayOpen) {
+  Sys.close = [](int fd) {  // records the call and leaves the descriptor alone
+    closedHandle = fd;
+    return 0;
+  };
+  for (int handle : {0, 1, 2, 3, 4}) {
+    BindTextFile(file, "x");
+    file.Mode = fmInput;
+    file.Handle = handle;
+    closedHandle = -1;
+    CloseTextFile(file);
+    EXPECT_EQ(closedHandle, handle > 2 ? handle : -1) << handle;
+  }
+}
+
 TEST_F(TextFileTest, ReopeningClosesAndStartsAtTheBeginning) {
   int freeBefore = LowestFreeDescriptor();
   Open("abc\r\ndef", 2);
