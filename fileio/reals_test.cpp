@@ -329,9 +329,9 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
   std::fesetround(FE_UPWARD);
   std::feclearexcept(FE_ALL_EXCEPT);
   long double value;
-  ASSERT_TRUE(Parse("0.1", value));
+  EXPECT_TRUE(Parse("0.1", value));
   EXPECT_EQ(value, 0.1L);  // rounded to nearest, not upward
-  ASSERT_FALSE(Parse("1E4933", value));
+  EXPECT_FALSE(Parse("1E4933", value));
   EXPECT_EQ(std::fegetround(), FE_UPWARD);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
   std::fesetround(FE_TONEAREST);
