@@ -151,7 +151,7 @@ TEST_P(ZoneLimit, MessageAfterEveryValueFromTheLastButOneEntryOn) {
     if (k >= maxChanges - 1) messages += Limit(maxChanges, 2 * k + 2);
   }
   Workspace ws;
-  ws.Write("z", zones);
+  ws.Write("z.txt", zones);
   RunResult run = ws.Run({"1", "z"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.console, Banner + (c.tmz ? Tmz : Tzn) + "Compile Zones: " + messages + "+\r\n" + Ok);
@@ -317,9 +317,9 @@ TEST(FileFailures, ZonesFileThatCannotBeOpened) {
     int exitCode;
   };
   for (const Row& row : {Row{"zones", "002 at 0000:0020", 2}, Row{"nodir/zones", "003 at 0000:0020", 3},
-                         Row{"adir", "005 at 0000:0020", 5}}) {
+                         Row{"adir.d", "005 at 0000:0020", 5}}) {
     Workspace ws;
-    ASSERT_EQ(mkdir(ws.Path("adir").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(ws.Path("adir.d").c_str(), 0755), 0);
     RunResult run = ws.Run({"1", row.arg});
     EXPECT_EQ(run.exitCode, row.exitCode) << row.arg;
     EXPECT_EQ(run.console, Banner + Error(row.message)) << row.arg;
@@ -356,11 +356,12 @@ TEST(FileFailures, NameCutPast255CharactersIsRefused) {
 }
 
 TEST(Console, FullStandardOutputEndsTheRunWith101) {
+  // /dev/full is a device, so the banner line is written at its end and fails.
   Workspace ws;
   ws.Write("zones.txt", "TZN\r\n#a\r\n1\r\n");
   RunResult run = ws.Run({"1", "zones.txt"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(ws.Read("popr_1.tzn"), TznRecord({{MinDate, 1}}));
+  EXPECT_FALSE(ws.Exists("popr_1.tzn"));
 }
 
 // Arbitrary bytes in both files: the run ends with success or with one of
