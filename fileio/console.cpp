@@ -1,12 +1,12 @@
 #include "fileio/console.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "fileio/errors.h"
+#include "fileio/named_file.h"
 #include "fileio/run.h"
 #include "fileio/syscalls.h"
 
@@ -102,22 +102,10 @@ void OpenTextOutput(TextRec& f) {
   f.FlushFunc = nullptr;
   if (f.Name.Empty()) {
     f.Handle = 1;
-  } else if (f.Name.cut) {
-    // Not the name that was given: nothing is created under a shorter one.
-    InOutRes = 3;
+  } else if (int16_t failure = OpenNamedFile(f.Name, SysOp::Create, f.Handle); failure != 0) {
+    InOutRes = failure;
     f.Mode = fmClosed;
     return;
-  } else {
-    char path[256];
-    std::memcpy(path, f.Name.chars, f.Name.len);
-    path[f.Name.len] = '\0';
-    int handle = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle < 0) {
-      InOutRes = ErrorNumber(SysOp::Create, errno, path);
-      f.Mode = fmClosed;
-      return;
-    }
-    f.Handle = handle;
   }
   struct stat status;
   if (OsFstat(f.Handle, &status) != 0) {

@@ -1,11 +1,11 @@
 #include "fileio/record_file.h"
 
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "fileio/errors.h"
+#include "fileio/named_file.h"
 #include "fileio/run.h"
 #include "fileio/syscalls.h"
 #include "fileio/text_file.h"
@@ -33,21 +33,9 @@ void CreateRecordFile(FileRec& f, uint16_t recSize) {
   }
   if (f.Name.Empty()) {
     f.Handle = 1;
-  } else if (f.Name.cut) {
-    // Not the name that was given: nothing is created under a shorter one.
-    InOutRes = 3;
+  } else if (int16_t failure = OpenNamedFile(f.Name, SysOp::Create, f.Handle); failure != 0) {
+    InOutRes = failure;
     return;
-  } else {
-    char path[256];
-    std::memcpy(path, f.Name.chars, f.Name.len);
-    path[f.Name.len] = '\0';
-    // Mode 0666 so that the umask leaves the ordinary permissions.
-    int handle = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle < 0) {
-      InOutRes = ErrorNumber(SysOp::Create, errno, path);
-      return;
-    }
-    f.Handle = handle;
   }
   f.Mode = fmInOut;
   f.RecSize = recSize;

@@ -1,11 +1,11 @@
 #include "fileio/text_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "fileio/errors.h"
+#include "fileio/named_file.h"
 #include "fileio/reals.h"
 #include "fileio/run.h"
 #include "fileio/syscalls.h"
@@ -120,18 +120,9 @@ void OpenTextInput(TextRec& f) {
   if (f.Name.Empty()) {
     f.Handle = 0;
   } else {
-    // A name that lost characters on its way here is not the user's name.
-    if (f.Name.cut) {
-      InOutRes = 3;
-      f.Mode = fmClosed;
-      return;
-    }
-    char path[String::Capacity + 1];
-    for (int k = 0; k < f.Name.len; ++k) path[k] = static_cast<char>(f.Name.chars[k]);
-    path[f.Name.len] = '\0';
-    int handle = OsOpen(path, O_RDONLY | O_CLOEXEC, 0);
-    if (handle < 0) {
-      InOutRes = ErrorNumber(SysOp::OpenInput, errno, path);
+    int handle;
+    if (int16_t failure = OpenNamedFile(f.Name, SysOp::OpenInput, handle); failure != 0) {
+      InOutRes = failure;
       f.Mode = fmClosed;
       return;
     }
@@ -139,7 +130,7 @@ void OpenTextInput(TextRec& f) {
     struct stat status;
     int16_t failure = 0;
     if (OsFstat(handle, &status) != 0) {
-      failure = ErrorNumber(SysOp::OpenInput, errno, path);
+      failure = ErrorNumber(SysOp::OpenInput, errno);
     } else if (S_ISDIR(status.st_mode)) {
       failure = 5;
     }
