@@ -7,7 +7,6 @@
 
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
-#include "fileio/run.h"
 #include "fileio/syscalls.h"
 
 namespace popr {
@@ -35,14 +34,14 @@ void DeviceWrite(TextRec& f) { WriteWaiting(f); }
 
 // A file that takes fewer characters than it was given is full.
 void FileWrite(TextRec& f) {
-  if (WriteWaiting(f)) InOutRes = 101;
+  if (WriteWaiting(f)) InOutRes = error::DiskWriteError;
 }
 
 // Whether an item may be put: nothing goes out while a number is pending.
 bool MayPut(const TextRec& f) {
   if (InOutRes != 0) return false;
   if (f.Mode != fmOutput) {
-    InOutRes = 105;
+    InOutRes = error::NotOpenForOutput;
     return false;
   }
   return true;
@@ -92,7 +91,7 @@ void OpenTextOutput(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) {
     CloseTextFile(f);
   } else if (f.Mode != fmClosed) {
-    InOutRes = 102;
+    InOutRes = error::FileNotAssigned;
     return;
   }
   f.Mode = fmOutput;

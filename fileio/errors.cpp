@@ -10,6 +10,8 @@
 
 namespace popr {
 
+int16_t InOutRes = 0;
+
 namespace {
 
 struct ErrorRow {
@@ -24,38 +26,36 @@ constexpr ErrorRow Every(int err, int16_t number) { return {true, SysOp::OpenInp
 
 // First matching row wins; anything unlisted is a general failure, 162.
 constexpr ErrorRow errorTable[] = {
-    Only(SysOp::OpenInput, ENOENT, 2),  // 3 when the directory part is missing
-    Only(SysOp::OpenInput, ENOTDIR, 3),
-    Only(SysOp::OpenInput, ENAMETOOLONG, 3),
-    Only(SysOp::OpenInput, ELOOP, 3),
-    Only(SysOp::OpenInput, EMFILE, 4),
-    Only(SysOp::OpenInput, ENFILE, 4),
-    Only(SysOp::OpenInput, EACCES, 5),
-    Only(SysOp::OpenInput, EPERM, 5),
-    Only(SysOp::OpenInput, ETXTBSY, 5),
-    Only(SysOp::OpenInput, EISDIR, 5),
-    Only(SysOp::Create, ENOENT, 3),
-    Only(SysOp::Create, ENOTDIR, 3),
-    Only(SysOp::Create, ENAMETOOLONG, 3),
-    Only(SysOp::Create, ELOOP, 3),
-    Only(SysOp::Create, EMFILE, 4),
-    Only(SysOp::Create, ENFILE, 4),
-    Only(SysOp::Create, EISDIR, 5),
-    Only(SysOp::Create, EACCES, 5),
-    Only(SysOp::Create, EPERM, 5),
-    Only(SysOp::Create, ETXTBSY, 5),
-    Only(SysOp::Create, EROFS, 150),  // write-protected
-    Only(SysOp::Write, ENOSPC, 101),  // disk full
-    Only(SysOp::Write, EDQUOT, 101),
-    Only(SysOp::Write, EFBIG, 101),
-    Only(SysOp::Write, EPIPE, 101),  // SIGPIPE is ignored during a run
-    Only(SysOp::Write, EIO, 160),  // write fault
-    Only(SysOp::Read, EIO, 161),   // read fault
-    Every(ENXIO, 152),             // drive not ready
-    Every(ENODEV, 152),
+    Only(SysOp::OpenInput, ENOENT, error::FileNotFound),  // 3 when the directory part is missing
+    Only(SysOp::OpenInput, ENOTDIR, error::PathNotFound),
+    Only(SysOp::OpenInput, ENAMETOOLONG, error::PathNotFound),
+    Only(SysOp::OpenInput, ELOOP, error::PathNotFound),
+    Only(SysOp::OpenInput, EMFILE, error::TooManyOpenFiles),
+    Only(SysOp::OpenInput, ENFILE, error::TooManyOpenFiles),
+    Only(SysOp::OpenInput, EACCES, error::AccessDenied),
+    Only(SysOp::OpenInput, EPERM, error::AccessDenied),
+    Only(SysOp::OpenInput, ETXTBSY, error::AccessDenied),
+    Only(SysOp::OpenInput, EISDIR, error::AccessDenied),
+    Only(SysOp::Create, ENOENT, error::PathNotFound),
+    Only(SysOp::Create, ENOTDIR, error::PathNotFound),
+    Only(SysOp::Create, ENAMETOOLONG, error::PathNotFound),
+    Only(SysOp::Create, ELOOP, error::PathNotFound),
+    Only(SysOp::Create, EMFILE, error::TooManyOpenFiles),
+    Only(SysOp::Create, ENFILE, error::TooManyOpenFiles),
+    Only(SysOp::Create, EISDIR, error::AccessDenied),
+    Only(SysOp::Create, EACCES, error::AccessDenied),
+    Only(SysOp::Create, EPERM, error::AccessDenied),
+    Only(SysOp::Create, ETXTBSY, error::AccessDenied),
+    Only(SysOp::Create, EROFS, error::DiskWriteProtected),  // write-protected
+    Only(SysOp::Write, ENOSPC, error::DiskWriteError),  // disk full
+    Only(SysOp::Write, EDQUOT, error::DiskWriteError),
+    Only(SysOp::Write, EFBIG, error::DiskWriteError),
+    Only(SysOp::Write, EPIPE, error::DiskWriteError),  // SIGPIPE is ignored during a run
+    Only(SysOp::Write, EIO, error::WriteFault),  // write fault
+    Only(SysOp::Read, EIO, error::ReadFault),   // read fault
+    Every(ENXIO, error::DriveNotReady),             // drive not ready
+    Every(ENODEV, error::DriveNotReady),
 };
-
-constexpr int16_t GeneralFailure = 162;
 
 // Whether the directory part of path (everything before its last "/")
 // exists; a name without one lies in the current directory, which does.
@@ -76,12 +76,12 @@ bool DirectoryPartExists(const char* path) {
 
 int16_t ErrorNumber(SysOp op, int err, const char* path) {
   if (op == SysOp::OpenInput && err == ENOENT && path != nullptr && !DirectoryPartExists(path)) {
-    return 3;
+    return error::PathNotFound;
   }
   for (const ErrorRow& row : errorTable) {
     if ((row.anyOp || row.op == op) && row.err == err) return row.number;
   }
-  return GeneralFailure;
+  return error::GeneralFailure;
 }
 
 }  // namespace popr

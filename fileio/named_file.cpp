@@ -11,7 +11,7 @@ namespace popr {
 
 int16_t OpenNamedFile(const String& name, SysOp op, int& handle) {
   handle = -1;
-  if (name.cut) return 3;
+  if (name.cut) return error::PathNotFound;
   char path[String::Capacity + 1];
   std::memcpy(path, name.chars, name.len);
   path[name.len] = '\0';

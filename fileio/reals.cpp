@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "fileio/run.h"
 #include "text/numbers.h"
 
 namespace popr {
@@ -100,12 +99,13 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   return true;
 }
 
-float StoreSingle(long double value, uint16_t place) {
+bool FitsSingle(long double value) {
   // Halfway between the largest single and 2^128: from here on the nearest
   // single, ties to even, is beyond the single range.
   constexpr long double overflowFrom = 0x1p128L - 0x1p103L;
-  if (std::fabs(value) >= overflowFrom) ErrorExit(205, place);
-  return static_cast<float>(value);
+  return std::fabs(value) < overflowFrom;
 }
+
+float StoreSingle(long double value) { return static_cast<float>(value); }
 
 }  // namespace popr

@@ -17,8 +17,12 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // False for a malformed token or a value beyond the extended range.
 bool ParseReal(const uint8_t* text, size_t count, long double& value);
 
-// value rounded to the nearest single, ties to even; a magnitude beyond the
-// largest single ends the run with 205 at place.
-float StoreSingle(long double value, uint16_t place);
+// Whether value rounds to a finite single: below the halfway point between
+// the largest single and 2^128 in magnitude.
+bool FitsSingle(long double value);
+
+// value rounded to the nearest single, ties to even. The run checks
+// FitsSingle first (CheckSingle), so a value beyond the range never gets here.
+float StoreSingle(long double value);
 
 }  // namespace popr

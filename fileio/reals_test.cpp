@@ -359,28 +359,29 @@ TEST(StoreSingle, RoundsToNearestTiesToEven) {
       {1e-46L, 0.0f},
   };
   for (const Case& c : cases) {
-    float stored = StoreSingle(c.value, 1);
+    float stored = StoreSingle(c.value);
     EXPECT_EQ(stored, c.single) << static_cast<double>(c.value);
     EXPECT_EQ(std::signbit(stored), std::signbit(c.single));
   }
-  float negativeZero = StoreSingle(-1e-46L, 1);
+  float negativeZero = StoreSingle(-1e-46L);
   EXPECT_EQ(negativeZero, 0.0f);
   EXPECT_TRUE(std::signbit(negativeZero));
 }
 
 TEST(StoreSingle, ReadValuesNearTheSingleLimit) {
-  EXPECT_EQ(StoreSingle(ParseOk("3.4E38"), 1), 3.4E38f);
-  EXPECT_EQ(StoreSingle(ParseOk("3.40282347E38"), 1), FLT_MAX);
-  EXPECT_EQ(StoreSingle(ParseOk("-3.40282347E38"), 1), -FLT_MAX);
-  EXPECT_EQ(StoreSingle(ParseOk("1.17549435E-38"), 1), FLT_MIN);
-  EXPECT_EQ(StoreSingle(ParseOk("1E-4998"), 1), 0.0f);
+  EXPECT_EQ(StoreSingle(ParseOk("3.4E38")), 3.4E38f);
+  EXPECT_EQ(StoreSingle(ParseOk("3.40282347E38")), FLT_MAX);
+  EXPECT_EQ(StoreSingle(ParseOk("-3.40282347E38")), -FLT_MAX);
+  EXPECT_EQ(StoreSingle(ParseOk("1.17549435E-38")), FLT_MIN);
+  EXPECT_EQ(StoreSingle(ParseOk("1E-4998")), 0.0f);
 }
 
 long double overflowValue;
 bool storeReturned;
 
 void StoreOverflowValue() {
-  StoreSingle(overflowValue, 0x0A5C);
+  CheckSingle(overflowValue, 0x0A5C);
+  StoreSingle(overflowValue);
   storeReturned = true;
 }
 
@@ -408,7 +409,7 @@ int RunStore(long double value, std::string& console) {
   return code;
 }
 
-TEST(StoreSingle, BeyondTheLargestSingleEndsTheRunWith205) {
+TEST(CheckSingle, BeyondTheLargestSingleEndsTheRunWith205) {
   for (long double value : {1E39L, -1E39L, 0x1p128L - 0x1p103L, 1E4000L, LDBL_MAX}) {
     std::string console;
     EXPECT_EQ(RunStore(value, console), 205) << static_cast<double>(value);

@@ -1,14 +1,11 @@
 #include "fileio/record_file.h"
 
-
 #include <cerrno>
 #include <cstring>
 
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
-#include "fileio/run.h"
 #include "fileio/syscalls.h"
-#include "fileio/text_file.h"
 
 namespace popr {
 
@@ -28,7 +25,7 @@ void CreateRecordFile(FileRec& f, uint16_t recSize) {
   if (f.Mode == fmInOut) {
     CloseRecordFile(f);
   } else if (f.Mode != fmClosed) {
-    InOutRes = 102;
+    InOutRes = error::FileNotAssigned;
     return;
   }
   if (f.Name.Empty()) {
@@ -43,20 +40,20 @@ void CreateRecordFile(FileRec& f, uint16_t recSize) {
 
 void WriteRecord(FileRec& f, const uint8_t* record) {
   if (f.Mode != fmInOut) {
-    InOutRes = 103;
+    InOutRes = error::FileNotOpen;
     return;
   }
   ssize_t written = OsWrite(f.Handle, record, f.RecSize);
   if (written < 0) {
     InOutRes = ErrorNumber(SysOp::Write, errno);
   } else if (written < f.RecSize) {
-    InOutRes = 101;
+    InOutRes = error::DiskWriteError;
   }
 }
 
 void CloseRecordFile(FileRec& f) {
   if (f.Mode != fmInOut) {
-    InOutRes = 103;
+    InOutRes = error::FileNotOpen;
     return;
   }
   // Handles 0 to 2 are the standard ones and stay open.

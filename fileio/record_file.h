@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fileio/file_modes.h"
 #include "text/short_string.h"
 
 namespace popr {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "fileio/console.h"
+#include "fileio/reals.h"
 #include "fileio/syscalls.h"
 #include "fileio/text_file.h"
 #include "text/arguments.h"
 
 namespace popr {
 
-int16_t InOutRes = 0;
 int16_t ExitCode = 0;
 
 namespace {
@@ -65,7 +65,11 @@ int16_t TakeInOutRes() {
 }
 
 void CheckRange(int32_t value, int32_t low, int32_t high, uint16_t place) {
-  if (value < low || value > high) ErrorExit(201, place);
+  if (value < low || value > high) ErrorExit(error::RangeCheck, place);
+}
+
+void CheckSingle(long double value, uint16_t place) {
+  if (!FitsSingle(value)) ErrorExit(error::FloatOverflow, place);
 }
 
 void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "fileio/errors.h"
+
 namespace popr {
 
-// The pending input/output error number, 0 when none, shared by all files.
-extern int16_t InOutRes;
 // The exit code of the run; its low 8 bits are what the process exits with.
 extern int16_t ExitCode;
 
@@ -24,6 +24,9 @@ void CheckInOutRes(uint16_t place);
 int16_t TakeInOutRes();
 // Ends the run with 201 when value lies outside low..high.
 void CheckRange(int32_t value, int32_t low, int32_t high, uint16_t place);
+// Ends the run with 205 when value is too large to be stored in single
+// precision (the floating-point overflow of the store).
+void CheckSingle(long double value, uint16_t place);
 
 // End path: closes Input and Output (writing out waiting console text), then
 // for ErrorExit writes the message. Neither returns to its caller.

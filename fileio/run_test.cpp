@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"single_overflow_205", nullptr,
                 [] {
                   Write("Compile Zones: ");
-                  StoreSingle(1e39L, 0x0FE5);
+                  CheckSingle(1e39L, 0x0FE5);
                 },
                 205, "Compile Zones: " + Message("205", "0FE5")},
         EndCase{"pending_number_at_check", nullptr,

@@ -49,7 +49,7 @@ extern "C" void OnInterrupt(int) { breakPending = 1; }
 void ActOnBreak() {
   if (breakPending && !runEnding) {
     breakPending = 0;
-    ProgramExit(255);
+    ProgramExit(error::KeyboardBreak);
   }
 }
 

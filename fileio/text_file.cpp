@@ -7,7 +7,6 @@
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
 #include "fileio/reals.h"
-#include "fileio/run.h"
 #include "fileio/syscalls.h"
 #include "text/numbers.h"
 
@@ -51,7 +50,7 @@ bool NextAvailable(TextRec& f) {
 bool ReadingAllowed(const TextRec& f) {
   if (InOutRes != 0) return false;
   if (f.Mode != fmInput) {
-    InOutRes = 104;
+    InOutRes = error::NotOpenForInput;
     return false;
   }
   return true;
@@ -84,7 +83,7 @@ int ReadToken(TextRec& f, uint8_t* token, int max) {
 
 // Sets 106 for a malformed token, unless a failed read is already pending.
 void Malformed() {
-  if (InOutRes == 0) InOutRes = 106;
+  if (InOutRes == 0) InOutRes = error::InvalidNumber;
 }
 
 }  // namespace
@@ -111,7 +110,7 @@ void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
 void OpenTextInput(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
   if (f.Mode != fmClosed) {
-    InOutRes = 102;
+    InOutRes = error::FileNotAssigned;
     return;
   }
   f.Mode = fmInput;
@@ -132,7 +131,7 @@ void OpenTextInput(TextRec& f) {
     if (OsFstat(handle, &status) != 0) {
       failure = ErrorNumber(SysOp::OpenInput, errno);
     } else if (S_ISDIR(status.st_mode)) {
-      failure = 5;
+      failure = error::AccessDenied;
     }
     if (failure != 0) {
       OsClose(handle);
@@ -218,7 +217,7 @@ void CloseTextFile(TextRec& f) {
     if (f.InOutFunc != nullptr) f.InOutFunc(f);
     CloseHandle(f);
   } else {
-    InOutRes = 103;
+    InOutRes = error::FileNotOpen;
     return;
   }
   f.Mode = fmClosed;

@@ -12,14 +12,10 @@
 
 #include <cstdint>
 
+#include "fileio/file_modes.h"
 #include "text/short_string.h"
 
 namespace popr {
-
-inline constexpr uint16_t fmClosed = 0xD7B0;
-inline constexpr uint16_t fmInput = 0xD7B1;
-inline constexpr uint16_t fmOutput = 0xD7B2;
-inline constexpr uint16_t fmInOut = 0xD7B3;
 
 // Console text is gathered 128 characters at a time; input files are read
 // in larger blocks.

@@ -71,7 +71,8 @@ void WriteZoneRecord() {
 void ReadValue(uint16_t k) {
   if (driver.tmz) {
     long double value = ReadTextReal(driver.f);
-    TmzEntry(k, place::TmzValue).popr = StoreSingle(value, place::TmzStore);
+    CheckSingle(value, place::TmzStore);
+    TmzEntry(k, place::TmzValue).popr = StoreSingle(value);
   } else {
     int32_t value = ReadTextInteger(driver.f);
     CheckRange(value, -128, 127, place::TznRange);
