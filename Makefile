@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 OUT = $(abspath $(BUILD))/examples
-POPR = $(abspath $(BUILD))/translator/popr
+POPR = $(abspath $(BUILD))/popr/popr
 
 .PHONY: all configure build test run clean
 

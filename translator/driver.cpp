@@ -1,20 +1,42 @@
 #include "translator/driver.h"
 
+#include <type_traits>
+
 #include "calendar/pictures.h"
 #include "fileio/console.h"
 #include "fileio/record_file.h"
 #include "fileio/run.h"
 #include "fileio/text_file.h"
+#include "records/layouts.h"
 #include "text/arguments.h"
 #include "text/strings.h"
-#include "translator/compilers.h"
 #include "translator/places.h"
-#include "translator/state.h"
 #include "translator/statements.h"
+#include "translator/summer.h"
+#include "translator/zones.h"
 
 namespace popr {
 
 namespace {
+
+// The state of one run, zeroed when the run starts.
+struct RunState {
+  String lineText;        // s: the line last read from either table
+  TextRec zonesTable;     // f
+  TextRec summerTable;    // f1
+  FileRec zoneRecords;    // fp1 (TMZ) or fp (TZN): only one is ever created
+  FileRec summerRecords;  // fs: the .som file
+  bool tmz;               // tmz: the zones table is in TMZ format
+  // line: the line counter of the zones table, for the limit message. Wider
+  // than the 16 bits of old so that a long file does not report a wrapped
+  // number.
+  uint32_t line;
+  bool summerPass;  // issommer: a summer table was given and opened
+};
+// The end path leaves the run by a jump: nothing on it may need destroying.
+static_assert(std::is_trivially_destructible_v<RunState>);
+
+RunState run;
 
 void WriteUsage() {
   WriteLine("", place::UsageGap);
@@ -25,65 +47,64 @@ void WriteUsage() {
   CheckInOutRes(place::Usage);
 }
 
-FileRec& ZoneRecordFile() { return driver.tmz ? driver.fp1 : driver.fp; }
-
-void ZonesPass() {
-  BindTextFile(driver.f, DefaultExtension(ArgumentText(2), "txt"));
-  OpenTextInput(driver.f);
+void RunZonesPass() {
+  BindTextFile(run.zonesTable, DefaultExtension(ArgumentText(2), "txt"));
+  OpenTextInput(run.zonesTable);
   CheckInOutRes(place::ZonesOpen);
-  driver.line = 1;
-  ReadLine(driver.f, place::FirstLine);
-  driver.line = 2;
-  driver.tmz = Trim(StUpcase(driver.s)) == "TMZ";
-  WriteLine(driver.tmz ? "Zones file format: TMZ" : "Zones file format: TZN", place::Format);
-  driver.MaxChanges = driver.tmz ? 20 : 10;
+  run.line = 1;
+  ReadLine(run.zonesTable, run.lineText, place::FirstLine);
+  run.line = 2;
+  run.tmz = Trim(StUpcase(run.lineText)) == "TMZ";
+  WriteLine(run.tmz ? "Zones file format: TMZ" : "Zones file format: TZN", place::Format);
 
   String serial = ArgumentText(1);
-  BindRecordFile(ZoneRecordFile(), "popr_" + serial + (driver.tmz ? ".tmz" : ".tzn"));
-  BindRecordFile(driver.fs, "popr_" + serial + ".som");
-  CreateRecordFile(ZoneRecordFile(), driver.tmz ? arrpopr1Size : arrpoprSize);
+  BindRecordFile(run.zoneRecords, "popr_" + serial + (run.tmz ? ".tmz" : ".tzn"));
+  BindRecordFile(run.summerRecords, "popr_" + serial + ".som");
+  CreateRecordFile(run.zoneRecords, run.tmz ? TmzZone::Size : TznZone::Size);
   CheckInOutRes(place::ZoneFileCreate);
 
   Write("Compile Zones: ", place::ZonesHeading);
-  CompileZones();
+  ZonesPass pass{run.zonesTable, run.zoneRecords, run.lineText, run.tmz, run.line};
+  CompileZones(pass);
   WriteLine("", place::ZonesDone);
-  CloseTextFile(driver.f);
+  CloseTextFile(run.zonesTable);
   CheckInOutRes(place::ZonesClose);
-  CloseRecordFile(ZoneRecordFile());
+  CloseRecordFile(run.zoneRecords);
   CheckInOutRes(place::ZoneFileClose);
 }
 
-void SummerPass() {
-  driver.issommer = true;
+void RunSummerPass() {
+  run.summerPass = true;
   if (ArgumentCount() < 3) {
-    driver.issommer = false;
+    run.summerPass = false;
   } else {
-    BindTextFile(driver.f1, DefaultExtension(ArgumentText(3), "txt"));
-    OpenTextInput(driver.f1);
+    BindTextFile(run.summerTable, DefaultExtension(ArgumentText(3), "txt"));
+    OpenTextInput(run.summerTable);
     // The one failure that does not stop the run: no summer file, no pass.
-    if (TakeInOutRes() != 0) driver.issommer = false;
+    if (TakeInOutRes() != 0) run.summerPass = false;
   }
-  if (!driver.issommer) return;
+  if (!run.summerPass) return;
   Write("Compiling Sommer(DayLight) Time Corrections: ", place::SummerHeading);
-  CreateRecordFile(driver.fs, somRecSize);
+  CreateRecordFile(run.summerRecords, YearRecord::Size);
   CheckInOutRes(place::SummerFileCreate);
-  CompileSummer();
-  CloseTextFile(driver.f1);
+  SummerPass pass{run.summerTable, run.summerRecords, run.lineText};
+  CompileSummer(pass);
+  CloseTextFile(run.summerTable);
   CheckInOutRes(place::SummerClose);
-  CloseRecordFile(driver.fs);
+  CloseRecordFile(run.summerRecords);
   CheckInOutRes(place::SummerFileClose);
 }
 
 void MainFlow() {
-  ResetState();
+  run = RunState{};
   SetDefaultYear();
   WriteLine("Local-Greenwich Time Corrections Translator For TALVIK", place::Banner);
   if (ArgumentCount() < 2) {
     WriteUsage();
     ProgramExit(0);
   }
-  ZonesPass();
-  SummerPass();
+  RunZonesPass();
+  RunSummerPass();
   WriteLine("OK!", place::Done);
   ProgramExit(0);
 }

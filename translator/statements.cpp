@@ -2,7 +2,6 @@
 
 #include "fileio/console.h"
 #include "fileio/run.h"
-#include "translator/state.h"
 
 namespace popr {
 
@@ -18,8 +17,8 @@ void WriteLine(const String& text, uint16_t place) {
   CheckInOutRes(place);
 }
 
-void ReadLine(TextRec& file, uint16_t place) {
-  ReadTextField(file, driver.s);
+void ReadLine(TextRec& file, String& line, uint16_t place) {
+  ReadTextField(file, line);
   SkipTextLine(file);
   CheckInOutRes(place);
 }

@@ -13,8 +13,8 @@ namespace popr {
 void Write(const String& text, uint16_t place);
 // Writes text and a line end.
 void WriteLine(const String& text, uint16_t place);
-// Reads the next whole line of file into driver.s, line end consumed.
-void ReadLine(TextRec& file, uint16_t place);
+// Reads the next whole line of file into line, line end consumed.
+void ReadLine(TextRec& file, String& line, uint16_t place);
 bool AtEnd(TextRec& file, uint16_t place);
 
 }  // namespace popr

@@ -1,15 +1,14 @@
-// The summer time compiler: every year block of the summer file (a year line,
-// its value, a summer and a winter switch line) becomes one year record,
-// between an opening and a closing sentinel.
+// Each year block becomes one year record; the switch lines are read in
+// fixed columns.
+
+#include "translator/summer.h"
 
 #include "calendar/pictures.h"
 #include "fileio/console.h"
-#include "fileio/record_file.h"
 #include "fileio/run.h"
+#include "records/layouts.h"
 #include "text/strings.h"
-#include "translator/compilers.h"
 #include "translator/places.h"
-#include "translator/state.h"
 #include "translator/statements.h"
 
 namespace popr {
@@ -20,58 +19,73 @@ namespace {
 // significant character makes a year line.
 bool IsYearLine(const String& line) { return Trim(line).len >= 1 && !line.StartsWith(';'); }
 
-void WriteSummerRecord(uint16_t place) {
-  uint8_t bytes[somRecSize];
-  EncodeRecord(summer.sr, bytes);
-  WriteRecord(driver.fs, bytes);
-  CheckInOutRes(place);
-}
+class SummerCompiler {
+ public:
+  explicit SummerCompiler(SummerPass& pass) : pass_(pass) {}
 
-// A switch line in fixed columns: the date in 1 to 10, one separator
-// character, the time in 12 to 16, and the optional keyword after them.
-void ReadSwitchLine(DateTimeRec& when, uint8_t& lastSunday, uint16_t place) {
-  TextRec& f1 = driver.f1;
-  ReadTextField(f1, summer.dtstr);
-  summer.prob = ReadTextChar(f1);
-  ReadTextField(f1, summer.tmstr);
-  ReadTextField(f1, summer.lastsun);
-  SkipTextLine(f1);
-  CheckInOutRes(place);
-  when.D = DateStringToDate("dd.mm.yyyy", summer.dtstr);
-  when.T = TimeStringToTime("hh:mm", summer.tmstr);
-  lastSunday = StUpcase(Trim(summer.lastsun)) == "LASTSUNDAY" ? 1 : 0;
-}
+  void Compile() {
+    TextRec& table = pass_.table;
+    record_ = OpeningSentinel();
+    WriteYearRecord(place::OpeningWrite);
+    while (!AtEnd(table, place::SummerEnd)) {
+      do {
+        ReadLine(table, pass_.lineText, place::YearLine);
+      } while (!IsYearLine(pass_.lineText) && !AtEnd(table, place::YearLineEnd));
+      if (!IsYearLine(pass_.lineText)) break;
+      CompileYearBlock();
+    }
+    record_ = ClosingSentinel();
+    WriteYearRecord(place::ClosingWrite);
+    WriteLine("+", place::ClosingMark);
+  }
 
-void CompileYearBlock() {
-  somRec& sr = summer.sr;
-  sr.year = DateStringToDate("dd.mm.yyyy", "01.01." + Trim(driver.s));
-  int32_t value = ReadTextInteger(driver.f1);
-  CheckRange(value, -128, 127, place::SummerRange);
-  sr.value = static_cast<int8_t>(value);
-  SkipTextLine(driver.f1);
-  CheckInOutRes(place::SummerValue);
-  ReadSwitchLine(sr.dtts, sr.keys, place::SummerSwitch);
-  ReadSwitchLine(sr.dttw, sr.keyw, place::WinterSwitch);
-  WriteSummerRecord(place::YearRecordWrite);
-  Write("+", place::YearMark);
-}
+ private:
+  void CompileYearBlock() {
+    TextRec& table = pass_.table;
+    record_.yearStart = DateStringToDate("dd.mm.yyyy", "01.01." + Trim(pass_.lineText));
+    int32_t value = ReadTextInteger(table);
+    CheckRange(value, -128, 127, place::SummerRange);
+    record_.value = static_cast<int8_t>(value);
+    SkipTextLine(table);
+    CheckInOutRes(place::SummerValue);
+    ReadSwitchLine(record_.summerSwitch, record_.summerOnLastSunday, place::SummerSwitch);
+    ReadSwitchLine(record_.winterSwitch, record_.winterOnLastSunday, place::WinterSwitch);
+    WriteYearRecord(place::YearRecordWrite);
+    Write("+", place::YearMark);
+  }
+
+  // A switch line in fixed columns: the date in 1 to 10, one separator
+  // character, the time in 12 to 16, and the optional keyword after them.
+  void ReadSwitchLine(DateTimeRec& when, uint8_t& onLastSunday, uint16_t place) {
+    TextRec& table = pass_.table;
+    ReadTextField(table, dateField_);
+    separator_ = ReadTextChar(table);
+    ReadTextField(table, timeField_);
+    ReadTextField(table, keywordField_);
+    SkipTextLine(table);
+    CheckInOutRes(place);
+    when.D = DateStringToDate("dd.mm.yyyy", dateField_);
+    when.T = TimeStringToTime("hh:mm", timeField_);
+    onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
+  }
+
+  void WriteYearRecord(uint16_t place) {
+    uint8_t bytes[YearRecord::Size];
+    EncodeRecord(record_, bytes);
+    WriteRecord(pass_.records, bytes);
+    CheckInOutRes(place);
+  }
+
+  SummerPass& pass_;
+  YearRecord record_{};            // sr: the record being filled, and the sentinels
+  ShortString<10> dateField_;      // dtstr: columns 1 to 10 of a switch line
+  uint8_t separator_ = 0;          // prob: column 11, read and not used
+  ShortString<5> timeField_;       // tmstr: columns 12 to 16
+  String keywordField_;            // lastsun: the rest, with the optional LASTSUNDAY
+};
 
 }  // namespace
 
-void CompileSummer() {
-  TextRec& f1 = driver.f1;
-  summer.sr = OpeningSentinel();
-  WriteSummerRecord(place::OpeningWrite);
-  while (!AtEnd(f1, place::SummerEnd)) {
-    do {
-      ReadLine(f1, place::YearLine);
-    } while (!IsYearLine(driver.s) && !AtEnd(f1, place::YearLineEnd));
-    if (!IsYearLine(driver.s)) break;
-    CompileYearBlock();
-  }
-  summer.sr = ClosingSentinel();
-  WriteSummerRecord(place::ClosingWrite);
-  WriteLine("+", place::ClosingMark);
-}
+void CompileSummer(SummerPass& pass) { SummerCompiler(pass).Compile(); }
 
 }  // namespace popr

@@ -1,136 +1,154 @@
-// The zone corrections compiler: every zone of the zones file becomes one
-// record of MaxChanges dated corrections, written when the next zone header
-// or the end of the file is met.
+// Every zone of the zones file becomes one record of MaxChanges dated
+// corrections, written when the next zone header or the end of the file is
+// met. The two formats differ only in their record and in how a value is
+// read and stored; the compiler is written once for both.
+
+#include "translator/zones.h"
 
 #include "calendar/pictures.h"
 #include "fileio/console.h"
 #include "fileio/reals.h"
-#include "fileio/record_file.h"
 #include "fileio/run.h"
+#include "records/layouts.h"
 #include "text/strings.h"
-#include "translator/compilers.h"
 #include "translator/places.h"
-#include "translator/state.h"
 #include "translator/statements.h"
 
 namespace popr {
 
 namespace {
 
+// TMZ: real corrections, stored rounded to single precision.
+struct Tmz {
+  using Zone = TmzZone;
+  static constexpr uint16_t ClearPlace = place::TmzClear;
+  static constexpr uint16_t DatePlace = place::TmzDate;
+  static constexpr uint16_t ValuePlace = place::TmzValue;
+  static float ReadCorrection(TextRec& table) {
+    long double value = ReadTextReal(table);
+    CheckSingle(value, place::TmzStore);
+    return StoreSingle(value);
+  }
+};
+
+// TZN: integer corrections of 8 bits.
+struct Tzn {
+  using Zone = TznZone;
+  static constexpr uint16_t ClearPlace = place::TznClear;
+  static constexpr uint16_t DatePlace = place::TznDate;
+  static constexpr uint16_t ValuePlace = place::TznValue;
+  static int8_t ReadCorrection(TextRec& table) {
+    int32_t value = ReadTextInteger(table);
+    CheckRange(value, -128, 127, place::TznRange);
+    return static_cast<int8_t>(value);
+  }
+};
+
 // Skipped lines: fewer than two characters once trimmed, or a comment.
 bool IsSignificantZoneLine(const String& line) {
   return Trim(line).len >= 2 && !line.StartsWith(';');
 }
 
-// Entry k of the zone being filled, its index range-tested at place.
-poprRec1& TmzEntry(uint16_t k, uint16_t place) {
-  CheckRange(k, 1, arrpopr1::Entries, place);
-  return zone.arp1.At(k);
-}
-poprRec& TznEntry(uint16_t k, uint16_t place) {
-  CheckRange(k, 1, arrpopr::Entries, place);
-  return zone.arp.At(k);
-}
+template <typename Format>
+class ZoneCompiler {
+ public:
+  using Zone = typename Format::Zone;
+  static constexpr uint16_t MaxChanges = Zone::Entries;  // MaxChanges
 
-void SetDate(uint16_t k, Date date) {
-  if (driver.tmz) {
-    TmzEntry(k, place::TmzDate).dat = date;
-  } else {
-    TznEntry(k, place::TznDate).dat = date;
-  }
-}
+  explicit ZoneCompiler(ZonesPass& pass) : pass_(pass) {}
 
-void StartZoneRecord() {
-  for (zone.j = 1; zone.j <= driver.MaxChanges; ++zone.j) {
-    if (driver.tmz) {
-      TmzEntry(zone.j, place::TmzClear) = poprRec1{MaxDate, 0.0f};
-    } else {
-      TznEntry(zone.j, place::TznClear) = poprRec{MaxDate, 0};
+  void Compile() {
+    TextRec& table = pass_.table;
+    String& lineText = pass_.lineText;
+    while (!AtEnd(table, place::ZonesEnd)) {
+      // On the first pass a first line that begins with "#" is itself the
+      // first zone header.
+      if (entry_ > 1 || (!lineText.StartsWith('#') && !AtEnd(table, place::FirstHeaderEnd))) {
+        do {
+          ReadLine(table, lineText, place::ZoneLine);
+          ++pass_.line;
+        } while (!IsSignificantZoneLine(lineText) && !AtEnd(table, place::ZoneLineEnd));
+      }
+      if (lineText.StartsWith('#') || AtEnd(table, place::ZoneStartEnd)) {
+        if (zoneStarted_) {
+          WriteZoneRecord();
+          if (AtEnd(table, place::LastZoneEnd)) lastZoneWritten_ = true;
+        }
+        zoneStarted_ = true;
+        StartZoneRecord();
+      } else {
+        EntryAt(entry_, Format::DatePlace).day = DateStringToDate("dd.mm.yyyy", lineText);
+      }
+      ReadValue();
+      ++pass_.line;
+      ++entry_;
+      if (entry_ >= MaxChanges) {
+        WriteLimitMessage();
+        entry_ = MaxChanges;
+      }
     }
+    if (zoneStarted_ && !lastZoneWritten_) WriteZoneRecord();
   }
-  zone.i = 1;
-  SetDate(1, MinDate);
-}
 
-void WriteZoneRecord() {
-  if (driver.tmz) {
-    uint8_t bytes[arrpopr1Size];
-    EncodeRecord(zone.arp1, bytes);
-    WriteRecord(driver.fp1, bytes);
-  } else {
-    uint8_t bytes[arrpoprSize];
-    EncodeRecord(zone.arp, bytes);
-    WriteRecord(driver.fp, bytes);
+ private:
+  // Entry k of the zone being filled, its index range-tested at place.
+  typename Zone::Entry& EntryAt(uint16_t k, uint16_t place) {
+    CheckRange(k, 1, Zone::Entries, place);
+    return zone_.At(k);
   }
-  CheckInOutRes(place::ZoneRecordWrite);
-  Write("+", place::ZoneMark);
-}
 
-// The value that follows a zone header or a date line, from the start of
-// the next line; the rest of its line is discarded.
-void ReadValue(uint16_t k) {
-  if (driver.tmz) {
-    long double value = ReadTextReal(driver.f);
-    CheckSingle(value, place::TmzStore);
-    TmzEntry(k, place::TmzValue).popr = StoreSingle(value);
-  } else {
-    int32_t value = ReadTextInteger(driver.f);
-    CheckRange(value, -128, 127, place::TznRange);
-    TznEntry(k, place::TznValue).popr = static_cast<int8_t>(value);
+  void StartZoneRecord() {
+    for (uint16_t k = 1; k <= MaxChanges; ++k) {
+      EntryAt(k, Format::ClearPlace) = typename Zone::Entry{MaxDate, 0};
+    }
+    entry_ = 1;
+    EntryAt(1, Format::DatePlace).day = MinDate;
   }
-  SkipTextLine(driver.f);
-  CheckInOutRes(place::ValueRead);
-}
 
-void WriteLimitMessage() {
-  EndTextLine(Output);
-  CheckInOutRes(place::LimitGap);
-  WriteTextString(Output, "Error: Number of Time Changes for Zone is LIMITED to ");
-  WriteTextInteger(Output, driver.MaxChanges);
-  WriteTextString(Output, "! (Line ");
-  WriteTextInteger(Output, static_cast<int32_t>(driver.line));
-  WriteTextString(Output, ")");
-  EndTextLine(Output);
-  CheckInOutRes(place::Limit);
-}
+  void WriteZoneRecord() {
+    uint8_t bytes[Zone::Size];
+    EncodeRecord(zone_, bytes);
+    WriteRecord(pass_.records, bytes);
+    CheckInOutRes(place::ZoneRecordWrite);
+    Write("+", place::ZoneMark);
+  }
+
+  // The value that follows a zone header or a date line, from the start of
+  // the next line; the rest of its line is discarded.
+  void ReadValue() {
+    auto correction = Format::ReadCorrection(pass_.table);
+    EntryAt(entry_, Format::ValuePlace).correction = correction;
+    SkipTextLine(pass_.table);
+    CheckInOutRes(place::ValueRead);
+  }
+
+  void WriteLimitMessage() {
+    EndTextLine(Output);
+    CheckInOutRes(place::LimitGap);
+    WriteTextString(Output, "Error: Number of Time Changes for Zone is LIMITED to ");
+    WriteTextInteger(Output, MaxChanges);
+    WriteTextString(Output, "! (Line ");
+    WriteTextInteger(Output, static_cast<int32_t>(pass_.line));
+    WriteTextString(Output, ")");
+    EndTextLine(Output);
+    CheckInOutRes(place::Limit);
+  }
+
+  ZonesPass& pass_;
+  Zone zone_{};                   // arp1 or arp: the zone being filled
+  uint16_t entry_ = 1;            // i: the entry being filled, 1 to MaxChanges
+  bool zoneStarted_ = false;      // nn > 0: a zone header has been met
+  bool lastZoneWritten_ = false;  // ee: the last zone was written at the end of the file
+};
 
 }  // namespace
 
-void CompileZones() {
-  TextRec& f = driver.f;
-  zone.i = 1;
-  zone.nn = 0;
-  zone.ee = false;
-  while (!AtEnd(f, place::ZonesEnd)) {
-    // On the first pass a first line that begins with "#" is itself the
-    // first zone header.
-    if (zone.i > 1 || (!driver.s.StartsWith('#') && !AtEnd(f, place::FirstHeaderEnd))) {
-      do {
-        ReadLine(f, place::ZoneLine);
-        ++driver.line;
-      } while (!IsSignificantZoneLine(driver.s) && !AtEnd(f, place::ZoneLineEnd));
-    }
-    if (driver.s.StartsWith('#') || AtEnd(f, place::ZoneStartEnd)) {
-      if (zone.nn > 0) {
-        WriteZoneRecord();
-        if (AtEnd(f, place::LastZoneEnd)) zone.ee = true;
-      }
-      // Only whether nn is 0 matters, so it stops at its top instead of
-      // wrapping to 0 and losing a zone.
-      if (zone.nn < UINT16_MAX) ++zone.nn;
-      StartZoneRecord();
-    } else {
-      SetDate(zone.i, DateStringToDate("dd.mm.yyyy", driver.s));
-    }
-    ReadValue(zone.i);
-    ++driver.line;
-    ++zone.i;
-    if (zone.i >= driver.MaxChanges) {
-      WriteLimitMessage();
-      zone.i = driver.MaxChanges;
-    }
+void CompileZones(ZonesPass& pass) {
+  if (pass.tmz) {
+    ZoneCompiler<Tmz>(pass).Compile();
+  } else {
+    ZoneCompiler<Tzn>(pass).Compile();
   }
-  if (zone.nn > 0 && !zone.ee) WriteZoneRecord();
 }
 
 }  // namespace popr

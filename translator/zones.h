@@ -1,0 +1,27 @@
+// The zone corrections compiler: the body of the zones file (everything after
+// its first line) becomes one zone record per zone, written in the order of
+// the zones, each with one "+" on the console.
+#pragma once
+
+#include <cstdint>
+
+#include "fileio/record_file.h"
+#include "fileio/text_file.h"
+#include "text/short_string.h"
+
+namespace popr {
+
+// What the zones pass reads and writes, handed in by the driver.
+struct ZonesPass {
+  TextRec& table;     // f: the zones file, open and positioned after its first line
+  FileRec& records;   // fp1 or fp: the zone record file, created and empty
+  String& lineText;   // s: the first line on entry, then each line read
+  bool tmz;           // tmz: real corrections in 20 entries, else integers in 10
+  uint32_t& line;     // line: the line counter of the limit message, 2 on entry
+};
+
+// Compiles the rest of the table until its end, leaving the console line
+// open (no line end).
+void CompileZones(ZonesPass& pass);
+
+}  // namespace popr
