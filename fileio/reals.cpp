@@ -1,6 +1,8 @@
 #include "fileio/reals.h"
 
+#include <bit>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 
 #include "text/numbers.h"
@@ -107,5 +109,37 @@ bool FitsSingle(long double value) {
 }
 
 float StoreSingle(long double value) { return static_cast<float>(value); }
+
+namespace {
+
+// Whether text reads back as exactly value by the text files' own rules.
+bool ReadsBackAs(const char* text, size_t count, float value) {
+  long double read;
+  if (!ParseReal(reinterpret_cast<const uint8_t*>(text), count, read) || !FitsSingle(read)) {
+    return false;
+  }
+  return std::bit_cast<uint32_t>(StoreSingle(read)) == std::bit_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+size_t ShortestRealText(float value, char (&out)[RealTextMax]) {
+  if (!std::isfinite(value)) return 0;
+  // The shortest text that a correctly rounded reader takes back is nearly
+  // always right; the reading rules scale in extended precision, so where
+  // they round differently a digit more is tried, up to the nine digits that
+  // tell every single apart.
+  auto result = std::to_chars(out, out + RealTextMax, value);
+  size_t count = static_cast<size_t>(result.ptr - out);
+  if (ReadsBackAs(out, count, value)) return count;
+  for (int precision = 1; precision <= 12; ++precision) {
+    for (auto format : {std::chars_format::general, std::chars_format::scientific}) {
+      result = std::to_chars(out, out + RealTextMax, value, format, precision);
+      count = static_cast<size_t>(result.ptr - out);
+      if (ReadsBackAs(out, count, value)) return count;
+    }
+  }
+  return 0;
+}
 
 }  // namespace popr

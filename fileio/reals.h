@@ -25,4 +25,11 @@ bool FitsSingle(long double value);
 // FitsSingle first (CheckSingle), so a value beyond the range never gets here.
 float StoreSingle(long double value);
 
+// The shortest text of a real token that ParseReal and StoreSingle turn back
+// into exactly value (the same bits: "-0" for a negative zero), written to
+// out with no terminator; its length, or 0 for an infinity or a NaN, which no
+// token gives. out needs RealTextMax characters.
+inline constexpr size_t RealTextMax = 32;
+size_t ShortestRealText(float value, char (&out)[RealTextMax]);
+
 }  // namespace popr

@@ -4,12 +4,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cfenv>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fileio/run.h"
@@ -420,6 +425,91 @@ TEST(CheckSingle, BeyondTheLargestSingleEndsTheRunWith205) {
   EXPECT_EQ(RunStore(FLT_MAX, console), 0);
   EXPECT_TRUE(storeReturned);
   EXPECT_EQ(console, "");
+}
+
+// ---------------------------------------------------------------------------
+
+std::string Shortest(float value) {
+  char text[RealTextMax];
+  size_t count = ShortestRealText(value, text);
+  return std::string(text, count);
+}
+
+bool ReadsBack(const std::string& text, float value) {
+  long double read;
+  if (!Parse(text, read) || !FitsSingle(read)) return false;
+  return std::bit_cast<uint32_t>(StoreSingle(read)) == std::bit_cast<uint32_t>(value);
+}
+
+TEST(ShortestRealText, WellKnownValues) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {5.5f, "5.5"},        {3.0f, "3"},          {-3.5f, "-3.5"},
+      {5.75f, "5.75"},      {0.0f, "0"},          {-0.0f, "-0"},
+      {0.1f, "0.1"},        {2.0166667f, "2.0166667"},
+      {FLT_MAX, "3.4028235e+38"}, {-FLT_MAX, "-3.4028235e+38"},
+      {0x1p-149f, "1e-45"}, {FLT_MIN, "1.1754944e-38"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shortest(c.value), c.text) << c.text;
+}
+
+TEST(ShortestRealText, NoTextForInfinitiesAndNaNs) {
+  for (uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu, 0x7F800001u}) {
+    EXPECT_EQ(Shortest(std::bit_cast<float>(bits)), "") << std::hex << bits;
+  }
+}
+
+// Every exponent, both signs, subnormals and the ends of each binade, with
+// a spread of significands: each text reads back to the same bits, is a
+// valid real token, and has no more digits than the shortest text that tells
+// the value apart from its neighbours.
+TEST(ShortestRealText, ReadsBackExactlyAcrossTheWholeRange) {
+  const uint32_t significands[] = {0x000000, 0x000001, 0x000002, 0x0FFFFF, 0x100000, 0x2AAAAA,
+                                   0x3FFFFF, 0x400000, 0x555555, 0x6DB6DB, 0x7FFFFE, 0x7FFFFF};
+  uint32_t random = 12345;
+  int checked = 0;
+  for (uint32_t sign = 0; sign < 2; ++sign) {
+    for (uint32_t exponent = 0; exponent < 255; ++exponent) {
+      for (int k = 0; k < 40; ++k) {
+        random = random * 1664525u + 1013904223u;
+        uint32_t significand = k < 12 ? significands[k] : random & 0x7FFFFF;
+        uint32_t bits = sign << 31 | exponent << 23 | significand;
+        float value = std::bit_cast<float>(bits);
+        std::string text = Shortest(value);
+        ASSERT_FALSE(text.empty()) << std::hex << bits;
+        ASSERT_LE(text.size(), 15u) << text;
+        EXPECT_TRUE(ReadsBack(text, value)) << std::hex << bits << " " << text;
+        char correctlyRounded[RealTextMax];
+        auto end = std::to_chars(correctlyRounded, correctlyRounded + RealTextMax, value).ptr;
+        EXPECT_LE(text.size(), static_cast<size_t>(end - correctlyRounded) + 1) << text;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 255 * 40);
+}
+
+// All 2^32 patterns, too long for every run: run it with
+// --gtest_also_run_disabled_tests --gtest_filter='ShortestRealText.DISABLED_EveryPattern'
+TEST(ShortestRealText, DISABLED_EveryPattern) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> workers;
+  std::atomic<uint64_t> failures{0};
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([t, threads, &failures] {
+      for (uint64_t bits = t; bits <= 0xFFFFFFFFu; bits += threads) {
+        float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (!std::isfinite(value)) continue;
+        char text[RealTextMax];
+        size_t count = ShortestRealText(value, text);
+        if (count == 0 || !ReadsBack(std::string(text, count), value)) ++failures;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(failures, 0u);
 }
 
 }  // namespace
