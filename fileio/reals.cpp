@@ -23,19 +23,29 @@ constexpr long double SmallPowersOfTen[8] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L,
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// The conversion runs with every floating-point exception masked and
-// rounding to nearest; the caller's setting and flags come back afterwards.
+// Set while a run holds the conversion environment.
+bool environmentHeld = false;
+
+// Every exception masked, flags cleared, rounding to nearest.
+void EnterConversionEnvironment(std::fenv_t& caller) {
+  std::feholdexcept(&caller);
+  std::fesetround(FE_TONEAREST);
+}
+
+// One conversion's environment, unless a run holds it already.
 class ConversionEnvironment {
  public:
-  ConversionEnvironment() {
-    std::feholdexcept(&saved_);
-    std::fesetround(FE_TONEAREST);
+  ConversionEnvironment() : own_(!environmentHeld) {
+    if (own_) EnterConversionEnvironment(saved_);
   }
-  ~ConversionEnvironment() { std::fesetenv(&saved_); }
+  ~ConversionEnvironment() {
+    if (own_) std::fesetenv(&saved_);
+  }
   ConversionEnvironment(const ConversionEnvironment&) = delete;
   ConversionEnvironment& operator=(const ConversionEnvironment&) = delete;
 
  private:
+  bool own_;
   std::fenv_t saved_;
 };
 
@@ -58,6 +68,16 @@ long double Scale(long double m, int32_t p) {
 }
 
 }  // namespace
+
+void HoldConversionEnvironment(std::fenv_t& caller) {
+  EnterConversionEnvironment(caller);
+  environmentHeld = true;
+}
+
+void ReleaseConversionEnvironment(const std::fenv_t& caller) {
+  environmentHeld = false;
+  std::fesetenv(&caller);
+}
 
 bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   value = 0;

@@ -19,6 +19,8 @@ namespace {
 
 std::jmp_buf runEnd;
 bool runActive = false;
+// The caller's floating-point environment, given back when the run ends.
+std::fenv_t callerEnvironment;
 
 void CloseStandardFile(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
@@ -82,7 +84,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   SetCommandLine(argc, argv);
   InstallRunSignals();
   BeginRunFiles();
-  std::fesetround(FE_TONEAREST);
+  HoldConversionEnvironment(callerEnvironment);
   runActive = true;
   if (setjmp(runEnd) == 0) {
     BindTextFile(Input, "");
@@ -96,6 +98,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   CloseRunFiles();
   SetRunEnding(false);
   RestoreRunSignals();
+  ReleaseConversionEnvironment(callerEnvironment);
   return ExitCode & 0xFF;
 }
 
