@@ -61,11 +61,36 @@ long double Scale(long double m, int32_t p) {
   int32_t magnitude = p < 0 ? -p : p;
   long double t = SmallPowersOfTen[magnitude % 8];
   int32_t bits = magnitude / 8;
-  for (int k = 0; k < 10; ++k) {
-    if ((bits >> k) & 1) t *= PowersOfTen[k];
+  for (int k = 0; bits != 0; ++k, bits >>= 1) {
+    if (bits & 1) t *= PowersOfTen[k];
   }
   return p >= 0 ? m * t : m / t;
 }
+
+// The mantissa's digits, as m = m * 10 + digit for each in extended
+// precision. While m stays below 2^64 every such step is exact, so the first
+// 19 digits are gathered in an integer, which gives the same value for less
+// work; the steps after them round as before.
+class Mantissa {
+ public:
+  void Add(uint8_t digit) {
+    if (exactDigits_ < ExactDigits) {
+      exact_ = exact_ * 10 + digit;
+      if (++exactDigits_ == ExactDigits) m_ = static_cast<long double>(exact_);
+    } else {
+      m_ = m_ * 10 + static_cast<long double>(digit);
+    }
+  }
+  long double Value() const {
+    return exactDigits_ < ExactDigits ? static_cast<long double>(exact_) : m_;
+  }
+
+ private:
+  static constexpr int ExactDigits = 19;  // 10^19 - 1 < 2^64
+  uint64_t exact_ = 0;
+  int exactDigits_ = 0;
+  long double m_ = 0;
+};
 
 }  // namespace
 
@@ -89,18 +114,18 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   }
 
   ConversionEnvironment environment;
-  long double m = 0;
+  Mantissa m;
   int32_t fraction = 0;
   bool mantissa = false;
   for (; k < count && IsDigit(text[k]); ++k) {
-    m = m * 10 + static_cast<long double>(text[k] - '0');
+    m.Add(static_cast<uint8_t>(text[k] - '0'));
     mantissa = true;
   }
   if (k < count && text[k] == '.') {
     ++k;
     mantissa = true;
     for (; k < count && IsDigit(text[k]); ++k) {
-      m = m * 10 + static_cast<long double>(text[k] - '0');
+      m.Add(static_cast<uint8_t>(text[k] - '0'));
       ++fraction;
     }
   }
@@ -115,7 +140,7 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
     return false;
   }
 
-  long double result = Scale(m, exponent - fraction);
+  long double result = Scale(m.Value(), exponent - fraction);
   if (std::isinf(result)) return false;
   value = negative ? -result : result;
   return true;

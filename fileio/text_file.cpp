@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
@@ -61,9 +63,84 @@ void CloseHandle(TextRec& f) {
   if (f.Handle > 2 && OsClose(f.Handle) != 0) InOutRes = ErrorNumber(SysOp::Close, errno);
 }
 
+// The characters of the buffer are looked at where they lie, eight at a time
+// where eight are there, rather than taken one by one.
+using Chunk = uint64_t;
+static_assert(std::endian::native == std::endian::little, "the first byte of a chunk is its lowest");
+constexpr Chunk EveryByte(uint8_t c) { return 0x0101010101010101u * c; }
+
+// A mark at the high bit of the first byte of x that is zero (and maybe of
+// later ones, which the callers never look at); 0 when no byte is.
+constexpr Chunk FirstZeroByte(Chunk x) {
+  return (x - EveryByte(1)) & ~x & EveryByte(0x80);
+}
+
+Chunk LoadChunk(const uint8_t* p) {
+  Chunk x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// The mark of the first carriage return or end-of-file mark among the
+// eight characters of x, 0 when there is none.
+Chunk LineStops(Chunk x) {
+  return FirstZeroByte(x ^ EveryByte(CarriageReturn)) | FirstZeroByte(x ^ EveryByte(EndOfFileMark));
+}
+
+uint32_t ByteIndex(Chunk mark) { return static_cast<uint32_t>(std::countr_zero(mark)) / 8; }
+
+// How many of the count characters at p come before the first carriage
+// return or end-of-file mark (count when there is none).
+uint32_t LineStop(const uint8_t* p, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + sizeof(Chunk) <= count; k += sizeof(Chunk)) {
+    if (Chunk stops = LineStops(LoadChunk(p + k)); stops != 0) return k + ByteIndex(stops);
+  }
+  while (k < count && p[k] != CarriageReturn && p[k] != EndOfFileMark) ++k;
+  return k;
+}
+
+// LineStop, copying the characters before the stop from `from` to `to`;
+// `to` has room for count characters.
+uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + sizeof(Chunk) <= count; k += sizeof(Chunk)) {
+    Chunk x = LoadChunk(from + k);
+    std::memcpy(to + k, &x, sizeof x);
+    if (Chunk stops = LineStops(x); stops != 0) return k + ByteIndex(stops);
+  }
+  for (; k < count; ++k) {
+    uint8_t c = from[k];
+    if (c == CarriageReturn || c == EndOfFileMark) break;
+    to[k] = c;
+  }
+  return k;
+}
+
+// How many of the count characters at p are token characters (above 32).
+uint32_t TokenLength(const uint8_t* p, uint32_t count) {
+  uint32_t k = 0;
+  while (k < count && p[k] > ' ') ++k;
+  return k;
+}
+
+// The rest of a token that reaches the end of the buffer, gathered into
+// scratch character by character across blocks.
+[[gnu::cold]] int GatherToken(TextRec& f, uint8_t* scratch, int count, int max) {
+  while (count < max && NextAvailable(f)) {
+    uint8_t c = f.Buffer[f.BufPos];
+    if (c <= ' ') break;  // a separator or the end-of-file mark
+    scratch[count++] = c;
+    ++f.BufPos;
+  }
+  return count;
+}
+
 // Separators are skipped across lines; the token then runs up to the next
-// separator or end-of-file mark, the physical end, or max characters.
-int ReadToken(TextRec& f, uint8_t* token, int max) {
+// separator or end-of-file mark, the physical end, or max characters. It is
+// read where it lies in the buffer when it ends there (token points into the
+// buffer), and gathered into scratch when it goes on into the next block.
+int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   for (;;) {
     if (!NextAvailable(f)) return 0;
     uint8_t c = f.Buffer[f.BufPos];
@@ -71,14 +148,47 @@ int ReadToken(TextRec& f, uint8_t* token, int max) {
     if (c > ' ') break;
     ++f.BufPos;
   }
-  int count = 0;
-  while (count < max && NextAvailable(f)) {
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c <= ' ') break;  // a separator or the end-of-file mark
-    token[count++] = c;
-    ++f.BufPos;
+  const uint8_t* start = f.Buffer + f.BufPos;
+  uint32_t room = f.BufEnd - f.BufPos;
+  uint32_t limit = room < static_cast<uint32_t>(max) ? room : static_cast<uint32_t>(max);
+  uint32_t length = TokenLength(start, limit);
+  f.BufPos += length;
+  if (length < room || length == static_cast<uint32_t>(max)) {
+    token = start;
+    return static_cast<int>(length);
+  }
+  std::memcpy(scratch, start, length);
+  token = scratch;
+  return GatherToken(f, scratch, static_cast<int>(length), max);
+}
+
+// The rest of a field that reaches the end of the buffer, block by block.
+[[gnu::cold]] uint32_t ReadFieldAcrossBlocks(TextRec& f, uint8_t* chars, uint32_t count,
+                                             uint32_t wanted) {
+  while (count < wanted && NextAvailable(f)) {
+    uint32_t room = f.BufEnd - f.BufPos;
+    if (room > wanted - count) room = wanted - count;
+    uint32_t taken = CopyToLineStop(f.Buffer + f.BufPos, chars + count, room);
+    count += taken;
+    f.BufPos += taken;
+    if (taken < room) break;
   }
   return count;
+}
+
+// Moves past the next line end, or up to an end-of-file mark, across blocks.
+// Kept apart from SkipTextLine, whose usual case needs none of its work.
+[[gnu::noinline]] void SkipToLineEnd(TextRec& f) {
+  while (NextAvailable(f)) {
+    uint32_t room = f.BufEnd - f.BufPos;
+    uint32_t skipped = LineStop(f.Buffer + f.BufPos, room);
+    f.BufPos += skipped;
+    if (skipped == room) continue;  // no stop in this block
+    if (f.Buffer[f.BufPos] == EndOfFileMark) return;
+    ++f.BufPos;  // the carriage return
+    if (NextAvailable(f) && f.Buffer[f.BufPos] == LineFeed) ++f.BufPos;
+    return;
+  }
 }
 
 // Sets 106 for a malformed token, unless a failed read is already pending.
@@ -148,13 +258,12 @@ void OpenTextInput(TextRec& f) {
 void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N) {
   len = 0;
   if (!ReadingAllowed(f)) return;
-  int count = 0;
-  while (count < N && NextAvailable(f)) {
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == CarriageReturn || c == EndOfFileMark) break;
-    chars[count++] = c;
-    ++f.BufPos;
-  }
+  uint32_t wanted = static_cast<uint32_t>(N);
+  uint32_t room = f.BufEnd - f.BufPos;
+  uint32_t count = CopyToLineStop(f.Buffer + f.BufPos, chars, room < wanted ? room : wanted);
+  f.BufPos += count;
+  // A field that reaches the end of the buffer may go on in the next block.
+  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, chars, count, wanted);
   len = static_cast<uint8_t>(count);
 }
 
@@ -166,8 +275,9 @@ uint8_t ReadTextChar(TextRec& f) {
 
 int32_t ReadTextInteger(TextRec& f) {
   if (!ReadingAllowed(f)) return 0;
-  uint8_t token[IntegerTokenMax];
-  int count = ReadToken(f, token, IntegerTokenMax);
+  uint8_t scratch[IntegerTokenMax];
+  const uint8_t* token;
+  int count = ReadToken(f, scratch, IntegerTokenMax, token);
   if (count == 0) return 0;
   int32_t value;
   if (!ParseInteger(token, static_cast<size_t>(count), value)) {
@@ -179,8 +289,9 @@ int32_t ReadTextInteger(TextRec& f) {
 
 long double ReadTextReal(TextRec& f) {
   if (!ReadingAllowed(f)) return 0;
-  uint8_t token[RealTokenMax];
-  int count = ReadToken(f, token, RealTokenMax);
+  uint8_t scratch[RealTokenMax];
+  const uint8_t* token;
+  int count = ReadToken(f, scratch, RealTokenMax, token);
   if (count == 0) return 0;
   long double value;
   if (!ParseReal(token, static_cast<size_t>(count), value)) {
@@ -192,14 +303,13 @@ long double ReadTextReal(TextRec& f) {
 
 void SkipTextLine(TextRec& f) {
   if (!ReadingAllowed(f)) return;
-  while (NextAvailable(f)) {
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == EndOfFileMark) break;
-    ++f.BufPos;
-    if (c == CarriageReturn) {
-      if (NextAvailable(f) && f.Buffer[f.BufPos] == LineFeed) ++f.BufPos;
-      break;
-    }
+  // Mostly the line end is the next character, where a field or a token
+  // stopped; the rest of the line is looked for otherwise.
+  uint32_t next = f.BufPos;
+  if (next + 1 < f.BufEnd && f.Buffer[next] == CarriageReturn) {
+    f.BufPos = f.Buffer[next + 1] == LineFeed ? next + 2 : next + 1;
+  } else {
+    SkipToLineEnd(f);
   }
   if (f.FlushFunc != nullptr) f.FlushFunc(f);
 }

@@ -98,10 +98,13 @@ std::string Trace(TextRec& f, const std::string& ops) {
     if (!out.empty()) out += ' ';
     switch (op[0]) {
       case 'F': {
-        uint8_t chars[255];
+        // Exactly as many characters as the field may take, so that the
+        // sanitizers see a write past them.
+        int n = std::stoi(op.substr(1));
+        std::vector<uint8_t> chars(static_cast<size_t>(n));
         uint8_t len = 99;
-        ReadTextField(f, chars, len, std::stoi(op.substr(1)));
-        out += "[" + Escaped(chars, len) + "]";
+        ReadTextField(f, chars.data(), len, n);
+        out += "[" + Escaped(chars.data(), len) + "]";
         break;
       }
       case 'C': {
@@ -137,8 +140,9 @@ std::string Trace(TextRec& f, const std::string& ops) {
 }
 
 // The block sizes every reading case runs with: lines, line ends and tokens
-// then straddle block boundaries at every position.
-const uint32_t blockSizes[] = {1, 2, 3, 128, InputBlockSize};
+// then straddle block boundaries at every position. The reading looks at the
+// buffer eight characters at a time, so blocks around eight are among them.
+const uint32_t blockSizes[] = {1, 2, 3, 7, 8, 9, 17, 128, InputBlockSize};
 
 class TextFileTest : public testing::Test {
  protected:
@@ -208,6 +212,39 @@ TEST_F(TextFileTest, LinesFieldsAndCharacters) {
   for (uint32_t blockSize : blockSizes) {
     for (const ReadCase& c : cases) {
       EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace) << c.name << ", blocks of " << blockSize;
+    }
+  }
+}
+
+// A token's digits as the trace prints its value.
+std::string RealText(const std::string& digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%Lg", std::strtold(digits.c_str(), nullptr));
+  return text;
+}
+
+// A line end, an end-of-file mark or a separator at every place of the
+// eight-character steps of the reading, and one step beyond.
+TEST_F(TextFileTest, StopsAtEveryPlace) {
+  for (uint32_t blockSize : blockSizes) {
+    for (int n = 0; n <= 17; ++n) {
+      std::string text;
+      for (int k = 0; k < n; ++k) text += static_cast<char>('a' + k);
+      std::string digits(static_cast<size_t>(n == 0 ? 1 : n), '7');
+      const ReadCase cases[] = {
+          {"line end", text + "\r\nnext", "F255 S F255 E", "[" + text + "] S [next] end"},
+          {"end-of-file mark", text + "\x1a" "z\r\n", "F255 S E C", "[" + text + "] S end <26>"},
+          {"carriage return and mark", text + "\r\x1a", "F255 S E", "[" + text + "] S end"},
+          {"field limit", text + "\r\n", "F" + std::to_string(n / 2 + 1) + " S",
+           "[" + text.substr(0, static_cast<size_t>(n / 2 + 1)) + "] S"},
+          {"remark skipped", "5 " + text + "\r\n6", "I S I", "5 S 6"},
+          {"remark up to a mark", "5 " + text + "\x1a" "6", "I S E", "5 S end"},
+          {"real token", "\t" + digits + "E0 x", "R F255", RealText(digits) + " [<32>x]"},
+      };
+      for (const ReadCase& c : cases) {
+        EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace)
+            << c.name << " after " << n << " characters, blocks of " << blockSize;
+      }
     }
   }
 }
