@@ -25,7 +25,10 @@ bool ValidDate(int16_t Day, int16_t Month, int16_t Year) {
 }
 
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
-  if (!ValidDate(Day, Month, Year)) return BadDate;
+  return ValidDate(Day, Month, Year) ? DayNumber(Day, Month, Year) : BadDate;
+}
+
+Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
   int32_t key = Year * 10000 + Month * 100 + Day;
   int32_t year = Year;
   int32_t month = Month;

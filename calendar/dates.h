@@ -40,6 +40,8 @@ int16_t DaysInMonth(int16_t Month, int16_t Year);
 bool ValidDate(int16_t Day, int16_t Month, int16_t Year);
 // The day number of a valid date, BadDate otherwise.
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year);
+// The day number of a date already known to be valid.
+Date DayNumber(int16_t Day, int16_t Month, int16_t Year);
 // (Hours modulo MaxHours + 1) * 3600 + Minutes * 60 + Seconds.
 Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds);
 

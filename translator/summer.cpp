@@ -15,9 +15,13 @@ namespace popr {
 
 namespace {
 
+// The pictures of the switch lines' columns, with their fields found once.
+const PictureLayout DatePicture("dd.mm.yyyy");
+const PictureLayout TimePicture("hh:mm");
+
 // Between blocks only empty and comment lines are skipped: a single
 // significant character makes a year line.
-bool IsYearLine(const String& line) { return Trim(line).len >= 1 && !line.StartsWith(';'); }
+bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
 
 class SummerCompiler {
  public:
@@ -42,7 +46,7 @@ class SummerCompiler {
  private:
   void CompileYearBlock() {
     TextRec& table = pass_.table;
-    record_.yearStart = DateStringToDate("dd.mm.yyyy", "01.01." + Trim(pass_.lineText));
+    record_.yearStart = DateStringToDate(DatePicture, "01.01." + Trim(pass_.lineText));
     int32_t value = ReadTextInteger(table);
     CheckRange(value, -128, 127, place::SummerRange);
     record_.value = static_cast<int8_t>(value);
@@ -64,8 +68,8 @@ class SummerCompiler {
     ReadTextField(table, keywordField_);
     SkipTextLine(table);
     CheckInOutRes(place);
-    when.D = DateStringToDate("dd.mm.yyyy", dateField_);
-    when.T = TimeStringToTime("hh:mm", timeField_);
+    when.D = DateStringToDate(DatePicture, dateField_);
+    when.T = TimeStringToTime(TimePicture, timeField_);
     onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
   }
 

@@ -44,9 +44,12 @@ struct Tzn {
   }
 };
 
+// The picture of a date line, with its fields found once for every line.
+const PictureLayout DatePicture("dd.mm.yyyy");
+
 // Skipped lines: fewer than two characters once trimmed, or a comment.
 bool IsSignificantZoneLine(const String& line) {
-  return Trim(line).len >= 2 && !line.StartsWith(';');
+  return TrimmedLength(line) >= 2 && !line.StartsWith(';');
 }
 
 template <typename Format>
@@ -77,7 +80,7 @@ class ZoneCompiler {
         zoneStarted_ = true;
         StartZoneRecord();
       } else {
-        EntryAt(entry_, Format::DatePlace).day = DateStringToDate("dd.mm.yyyy", lineText);
+        EntryAt(entry_, Format::DatePlace).day = DateStringToDate(DatePicture, lineText);
       }
       ReadValue();
       ++pass_.line;
