@@ -51,6 +51,7 @@ class ConversionEnvironment {
 
 // M times or divided by 10^|P|, M and P as the token gives them.
 long double Scale(long double m, int32_t p) {
+  if (p == 0) return m;  // times 1
   if (p > 4096) {
     m *= PowersOfTen[9];
     p -= 4096;
@@ -67,30 +68,15 @@ long double Scale(long double m, int32_t p) {
   return p >= 0 ? m * t : m / t;
 }
 
-// The mantissa's digits, as m = m * 10 + digit for each in extended
-// precision. While m stays below 2^64 every such step is exact, so the first
-// 19 digits are gathered in an integer, which gives the same value for less
-// work; the steps after them round as before.
-class Mantissa {
- public:
-  void Add(uint8_t digit) {
-    if (exactDigits_ < ExactDigits) {
-      exact_ = exact_ * 10 + digit;
-      if (++exactDigits_ == ExactDigits) m_ = static_cast<long double>(exact_);
-    } else {
-      m_ = m_ * 10 + static_cast<long double>(digit);
-    }
+// The mantissa from its digits (the "." among them skipped) as the reading
+// rules take it: m = m * 10 + digit for each, in extended precision.
+[[gnu::noinline]] long double LongMantissa(const uint8_t* text, size_t from, size_t to) {
+  long double m = 0;
+  for (size_t k = from; k < to; ++k) {
+    if (IsDigit(text[k])) m = m * 10 + static_cast<long double>(text[k] - '0');
   }
-  long double Value() const {
-    return exactDigits_ < ExactDigits ? static_cast<long double>(exact_) : m_;
-  }
-
- private:
-  static constexpr int ExactDigits = 19;  // 10^19 - 1 < 2^64
-  uint64_t exact_ = 0;
-  int exactDigits_ = 0;
-  long double m_ = 0;
-};
+  return m;
+}
 
 }  // namespace
 
@@ -113,23 +99,23 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
     ++k;
   }
 
-  ConversionEnvironment environment;
-  Mantissa m;
+  // While m stays below 2^64 every step of m = m * 10 + digit is exact, so
+  // a mantissa of up to 19 digits (10^19 - 1 < 2^64) is gathered in an
+  // integer, which gives the same value; a longer one is taken step by step.
+  constexpr int ExactDigits = 19;
+  size_t mantissaStart = k;
+  uint64_t exact = 0;
+  int digits = 0;
   int32_t fraction = 0;
-  bool mantissa = false;
-  for (; k < count && IsDigit(text[k]); ++k) {
-    m.Add(static_cast<uint8_t>(text[k] - '0'));
-    mantissa = true;
-  }
-  if (k < count && text[k] == '.') {
-    ++k;
-    mantissa = true;
-    for (; k < count && IsDigit(text[k]); ++k) {
-      m.Add(static_cast<uint8_t>(text[k] - '0'));
-      ++fraction;
+  for (; k < count && IsDigit(text[k]); ++k, ++digits) exact = exact * 10 + (text[k] - '0');
+  bool point = k < count && text[k] == '.';
+  if (point) {
+    for (++k; k < count && IsDigit(text[k]); ++k, ++digits, ++fraction) {
+      exact = exact * 10 + (text[k] - '0');
     }
   }
-  if (!mantissa) return false;
+  if (digits == 0 && !point) return false;
+  size_t mantissaEnd = k;
 
   int32_t exponent = 0;
   if (k < count && (text[k] == 'E' || text[k] == 'e')) {
@@ -140,7 +126,10 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
     return false;
   }
 
-  long double result = Scale(m.Value(), exponent - fraction);
+  ConversionEnvironment environment;
+  long double m = digits <= ExactDigits ? static_cast<long double>(exact)
+                                        : LongMantissa(text, mantissaStart, mantissaEnd);
+  long double result = Scale(m, exponent - fraction);
   if (std::isinf(result)) return false;
   value = negative ? -result : result;
   return true;

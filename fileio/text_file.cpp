@@ -117,16 +117,9 @@ uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
   return k;
 }
 
-// How many of the count characters at p are token characters (above 32).
-uint32_t TokenLength(const uint8_t* p, uint32_t count) {
-  uint32_t k = 0;
-  while (k < count && p[k] > ' ') ++k;
-  return k;
-}
-
 // The rest of a token that reaches the end of the buffer, gathered into
 // scratch character by character across blocks.
-[[gnu::cold]] int GatherToken(TextRec& f, uint8_t* scratch, int count, int max) {
+[[gnu::noinline]] int GatherToken(TextRec& f, uint8_t* scratch, int count, int max) {
   while (count < max && NextAvailable(f)) {
     uint8_t c = f.Buffer[f.BufPos];
     if (c <= ' ') break;  // a separator or the end-of-file mark
@@ -141,18 +134,27 @@ uint32_t TokenLength(const uint8_t* p, uint32_t count) {
 // read where it lies in the buffer when it ends there (token points into the
 // buffer), and gathered into scratch when it goes on into the next block.
 int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+  uint32_t next = f.BufPos;
   for (;;) {
-    if (!NextAvailable(f)) return 0;
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == EndOfFileMark) return 0;
+    if (next == f.BufEnd) {
+      f.BufPos = next;
+      if (!NextAvailable(f)) return 0;
+      next = f.BufPos;
+    }
+    uint8_t c = f.Buffer[next];
     if (c > ' ') break;
-    ++f.BufPos;
+    if (c == EndOfFileMark) {
+      f.BufPos = next;
+      return 0;
+    }
+    ++next;
   }
-  const uint8_t* start = f.Buffer + f.BufPos;
-  uint32_t room = f.BufEnd - f.BufPos;
+  const uint8_t* start = f.Buffer + next;
+  uint32_t room = f.BufEnd - next;
   uint32_t limit = room < static_cast<uint32_t>(max) ? room : static_cast<uint32_t>(max);
-  uint32_t length = TokenLength(start, limit);
-  f.BufPos += length;
+  uint32_t length = 1;  // start is a token character
+  while (length < limit && start[length] > ' ') ++length;
+  f.BufPos = next + length;
   if (length < room || length == static_cast<uint32_t>(max)) {
     token = start;
     return static_cast<int>(length);
@@ -163,7 +165,7 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
 }
 
 // The rest of a field that reaches the end of the buffer, block by block.
-[[gnu::cold]] uint32_t ReadFieldAcrossBlocks(TextRec& f, uint8_t* chars, uint32_t count,
+[[gnu::noinline]] uint32_t ReadFieldAcrossBlocks(TextRec& f, uint8_t* chars, uint32_t count,
                                              uint32_t wanted) {
   while (count < wanted && NextAvailable(f)) {
     uint32_t room = f.BufEnd - f.BufPos;
