@@ -1,5 +1,6 @@
 #include "fileio/text_file.h"
 
+#include <emmintrin.h>
 #include <sys/stat.h>
 
 #include <bit>
@@ -63,38 +64,30 @@ void CloseHandle(TextRec& f) {
   if (f.Handle > 2 && OsClose(f.Handle) != 0) InOutRes = ErrorNumber(SysOp::Close, errno);
 }
 
-// The characters of the buffer are looked at where they lie, eight at a time
-// where eight are there, rather than taken one by one.
-using Chunk = uint64_t;
-static_assert(std::endian::native == std::endian::little, "the first byte of a chunk is its lowest");
-constexpr Chunk EveryByte(uint8_t c) { return 0x0101010101010101u * c; }
+// The characters of the buffer are looked at where they lie, sixteen at a
+// time where sixteen are there (with the SSE2 instructions every x86-64
+// processor has), rather than taken one by one.
+using Chunk = __m128i;
+constexpr uint32_t ChunkSize = sizeof(Chunk);
 
-// A mark at the high bit of the first byte of x that is zero (and maybe of
-// later ones, which the callers never look at); 0 when no byte is.
-constexpr Chunk FirstZeroByte(Chunk x) {
-  return (x - EveryByte(1)) & ~x & EveryByte(0x80);
+Chunk LoadChunk(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Chunk*>(p)); }
+
+// One bit for each of the sixteen characters of x that is a carriage return
+// or an end-of-file mark, the first character's the lowest.
+uint32_t LineStops(Chunk x) {
+  Chunk stops = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(CarriageReturn)),
+                             _mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfFileMark)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(stops));
 }
-
-Chunk LoadChunk(const uint8_t* p) {
-  Chunk x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
-
-// The mark of the first carriage return or end-of-file mark among the
-// eight characters of x, 0 when there is none.
-Chunk LineStops(Chunk x) {
-  return FirstZeroByte(x ^ EveryByte(CarriageReturn)) | FirstZeroByte(x ^ EveryByte(EndOfFileMark));
-}
-
-uint32_t ByteIndex(Chunk mark) { return static_cast<uint32_t>(std::countr_zero(mark)) / 8; }
 
 // How many of the count characters at p come before the first carriage
 // return or end-of-file mark (count when there is none).
 uint32_t LineStop(const uint8_t* p, uint32_t count) {
   uint32_t k = 0;
-  for (; k + sizeof(Chunk) <= count; k += sizeof(Chunk)) {
-    if (Chunk stops = LineStops(LoadChunk(p + k)); stops != 0) return k + ByteIndex(stops);
+  for (; k + ChunkSize <= count; k += ChunkSize) {
+    if (uint32_t stops = LineStops(LoadChunk(p + k)); stops != 0) {
+      return k + static_cast<uint32_t>(std::countr_zero(stops));
+    }
   }
   while (k < count && p[k] != CarriageReturn && p[k] != EndOfFileMark) ++k;
   return k;
@@ -104,10 +97,12 @@ uint32_t LineStop(const uint8_t* p, uint32_t count) {
 // `to` has room for count characters.
 uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
   uint32_t k = 0;
-  for (; k + sizeof(Chunk) <= count; k += sizeof(Chunk)) {
+  for (; k + ChunkSize <= count; k += ChunkSize) {
     Chunk x = LoadChunk(from + k);
-    std::memcpy(to + k, &x, sizeof x);
-    if (Chunk stops = LineStops(x); stops != 0) return k + ByteIndex(stops);
+    _mm_storeu_si128(reinterpret_cast<Chunk*>(to + k), x);
+    if (uint32_t stops = LineStops(x); stops != 0) {
+      return k + static_cast<uint32_t>(std::countr_zero(stops));
+    }
   }
   for (; k < count; ++k) {
     uint8_t c = from[k];

@@ -141,8 +141,9 @@ std::string Trace(TextRec& f, const std::string& ops) {
 
 // The block sizes every reading case runs with: lines, line ends and tokens
 // then straddle block boundaries at every position. The reading looks at the
-// buffer eight characters at a time, so blocks around eight are among them.
-const uint32_t blockSizes[] = {1, 2, 3, 7, 8, 9, 17, 128, InputBlockSize};
+// buffer sixteen characters at a time, so blocks around sixteen are among
+// them.
+const uint32_t blockSizes[] = {1, 2, 3, 15, 16, 17, 33, 128, InputBlockSize};
 
 class TextFileTest : public testing::Test {
  protected:
@@ -224,12 +225,12 @@ std::string RealText(const std::string& digits) {
 }
 
 // A line end, an end-of-file mark or a separator at every place of the
-// eight-character steps of the reading, and one step beyond.
+// sixteen-character steps of the reading, and one step beyond.
 TEST_F(TextFileTest, StopsAtEveryPlace) {
   for (uint32_t blockSize : blockSizes) {
-    for (int n = 0; n <= 17; ++n) {
+    for (int n = 0; n <= 33; ++n) {
       std::string text;
-      for (int k = 0; k < n; ++k) text += static_cast<char>('a' + k);
+      for (int k = 0; k < n; ++k) text += static_cast<char>('a' + k % 26);
       std::string digits(static_cast<size_t>(n == 0 ? 1 : n), '7');
       const ReadCase cases[] = {
           {"line end", text + "\r\nnext", "F255 S F255 E", "[" + text + "] S [next] end"},
