@@ -79,7 +79,7 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
     }
     ZoneEntries entries = SelectEntries(history, request.sinceYear, room);
     table.Line("");
-    table.Line(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history)));
+    // Before the header: popr takes the line after a header as its value.
     if (entries.dropped > 0) {
       std::string note = name + ": " + std::to_string(entries.changes.size() + entries.dropped) +
                          " changes of the standard offset, more than the " + std::to_string(room) +
@@ -89,6 +89,7 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       table.Comment(note);
       notes.push_back(note);
     }
+    table.Line(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history)));
     std::string from = entries.dropped > 0 ? "from " + DateText(entries.exactFrom)
                        : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
                                            : "at the zone's start";
