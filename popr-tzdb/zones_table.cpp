@@ -26,10 +26,23 @@ std::string HeaderLine(size_t number, const std::string& name, const Zone& zone,
   std::string remarks;
   if (zone.name != name) remarks = "a link to " + zone.name;
   if (negativeFrom) {
-    remarks += std::string(remarks.empty() ? "" : "; ") + "from " + std::to_string(*negativeFrom) +
-               " the standard offset is the summer one: the database gives winter a negative saving";
+    if (!remarks.empty()) remarks += "; ";
+    remarks += "from ";
+    remarks += std::to_string(*negativeFrom);
+    remarks += " the standard offset is the summer one: the database gives winter a negative saving";
   }
-  return "#" + std::to_string(number) + " " + name + (remarks.empty() ? "" : " (" + remarks + ")");
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on a
+  // literal added in front of a temporary string.
+  std::string line = "#";
+  line += std::to_string(number);
+  line += ' ';
+  line += name;
+  if (!remarks.empty()) {
+    line += " (";
+    line += remarks;
+    line += ')';
+  }
+  return line;
 }
 
 }  // namespace
