@@ -1,21 +1,20 @@
 #include "fileio/errors.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "fileio/output_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
 // A missing file is 2 only where its directory is there to hold it.
 TEST(ErrorNumber, MissingFileOrMissingDirectory) {
-  harness::TempDir dir;
-  harness::WriteFile(dir.Path("plain"), "x");
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0755), 0);
+  testkit::TempDir dir;
+  dir.Write("plain", "x");
+  dir.MakeDir("sub");
   struct Row {
     std::string path;
     int16_t number;

@@ -1,8 +1,6 @@
 #include "fileio/reals.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cfenv>
 #include <cfloat>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "fileio/run.h"
+#include "tests/support/capture.h"
 
 namespace popr {
 namespace {
@@ -376,50 +375,31 @@ TEST(StoreSingle, ReadValuesNearTheSingleLimit) {
   EXPECT_EQ(StoreSingle(ParseOk("1E-4998")), 0.0f);
 }
 
-long double overflowValue;
-bool storeReturned;
-
-void StoreOverflowValue() {
-  CheckSingle(overflowValue, 0x0A5C);
-  StoreSingle(overflowValue);
-  storeReturned = true;
-}
-
-// Runs the store inside a run with the standard output sent to a file.
-int RunStore(long double value, std::string& console) {
-  overflowValue = value;
-  storeReturned = false;
-  char path[] = "/tmp/popr-store-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  std::fflush(stdout);
-  int saved = dup(1);
-  dup2(fd, 1);
-  const char* argv[] = {"popr", nullptr};
-  int code = ExecuteRun(1, argv, StoreOverflowValue);
-  dup2(saved, 1);
-  close(saved);
-  console.clear();
-  char buffer[256];
-  ssize_t count;
-  lseek(fd, 0, SEEK_SET);
-  while ((count = read(fd, buffer, sizeof buffer)) > 0) console.append(buffer, static_cast<size_t>(count));
-  close(fd);
-  unlink(path);
-  return code;
+// Runs the store inside a run with the standard output sent to a file;
+// returned tells whether the store came back.
+testkit::RunResult RunStore(long double value, bool& returned) {
+  returned = false;
+  return testkit::CaptureFlow([value, &returned] {
+    CheckSingle(value, 0x0A5C);
+    StoreSingle(value);
+    returned = true;
+  });
 }
 
 TEST(CheckSingle, BeyondTheLargestSingleEndsTheRunWith205) {
   for (long double value : {1E39L, -1E39L, 0x1p128L - 0x1p103L, 1E4000L, LDBL_MAX}) {
-    std::string console;
-    EXPECT_EQ(RunStore(value, console), 205) << static_cast<double>(value);
-    EXPECT_FALSE(storeReturned);
-    EXPECT_EQ(console, "Runtime error 205 at 0000:0A5C.\r\n");
+    SCOPED_TRACE(static_cast<double>(value));
+    bool returned;
+    testkit::RunResult run = RunStore(value, returned);
+    EXPECT_EQ(run.exitCode, 205);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(run.console, "Runtime error 205 at 0000:0A5C.\r\n");
   }
-  std::string console;
-  EXPECT_EQ(RunStore(FLT_MAX, console), 0);
-  EXPECT_TRUE(storeReturned);
-  EXPECT_EQ(console, "");
+  bool returned;
+  testkit::RunResult run = RunStore(FLT_MAX, returned);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(run.console, "");
 }
 
 }  // namespace
