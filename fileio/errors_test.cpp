@@ -22,7 +22,8 @@ TEST(ErrorNumber, MissingFileOrMissingDirectory) {
   for (const Row& row : {Row{"no-such-popr-file.txt", 2}, Row{dir.Path("zones.txt"), 2},
                          Row{dir.Path("sub/zones.txt"), 2}, Row{dir.Path("nodir/zones.txt"), 3},
                          Row{dir.Path("plain/zones.txt"), 3}, Row{"/zones-popr.txt", 2}}) {
-    EXPECT_EQ(ErrorNumber(SysOp::OpenInput, ENOENT, row.path.c_str()), row.number) << row.path;
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(ErrorNumber(SysOp::OpenInput, ENOENT, row.path.c_str()), row.number);
   }
   EXPECT_EQ(ErrorNumber(SysOp::Create, ENOENT, dir.Path("zones.tmz").c_str()), 3);
 }
@@ -40,8 +41,8 @@ TEST(ErrorNumber, DependsOnTheOperation) {
                          Row{SysOp::OpenInput, EROFS, 162}, Row{SysOp::Create, EISDIR, 5},
                          Row{SysOp::OpenInput, EMFILE, 4}, Row{SysOp::Read, ENXIO, 152},
                          Row{SysOp::Query, EBADF, 162}}) {
-    EXPECT_EQ(ErrorNumber(row.op, row.err), row.number)
-        << static_cast<int>(row.op) << " " << row.err;
+    SCOPED_TRACE(testing::Message() << static_cast<int>(row.op) << " " << row.err);
+    EXPECT_EQ(ErrorNumber(row.op, row.err), row.number);
   }
 }
 

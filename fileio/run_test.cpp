@@ -156,15 +156,11 @@ struct RangeCase : testkit::Case {
 
 class Range : public testing::TestWithParam<RangeCase> {};
 
-RangeCase rangeCase;
-
 TEST_P(Range, BoundsAreInclusive) {
-  rangeCase = GetParam();
-  RunResult result = CaptureFlow([] {
-    CheckRange(rangeCase.value, rangeCase.low, rangeCase.high, 0x0D30);
-  });
-  EXPECT_EQ(result.exitCode, rangeCase.passes ? 0 : 201);
-  EXPECT_EQ(result.console, rangeCase.passes ? "" : RuntimeError(201, 0x0D30));
+  const RangeCase& c = GetParam();
+  RunResult result = CaptureFlow([&c] { CheckRange(c.value, c.low, c.high, 0x0D30); });
+  EXPECT_EQ(result.exitCode, c.passes ? 0 : 201);
+  EXPECT_EQ(result.console, c.passes ? "" : RuntimeError(201, 0x0D30));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -198,11 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
     testkit::CaseName());
 
 TEST_F(TextFile, IntegerTokenTable) {
-  struct Case {
+  struct Row {
     const char* token;
     int32_t value;  // read with no error, unless malformed
     bool malformed;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"+5", 5, false},
       {"-0", 0, false},
       {"0000000123", 123, false},
@@ -223,22 +224,23 @@ TEST_F(TextFile, IntegerTokenTable) {
       {"$", 0, true},
   };
   for (uint32_t blockSize : blockSizes) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.token << ", blocks of " << blockSize);
-      Open("\t"s + c.token + " \r\n", blockSize);
-      EXPECT_EQ(ReadTextInteger(file), c.value);
-      EXPECT_EQ(InOutRes, c.malformed ? 106 : 0);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.token << ", blocks of " << blockSize);
+      Open("\t"s + row.token + " \r\n", blockSize);
+      EXPECT_EQ(ReadTextInteger(file), row.value);
+      EXPECT_EQ(InOutRes, row.malformed ? 106 : 0);
       InOutRes = 0;
     }
   }
 }
 
 TEST_F(TextFile, RealTokenTable) {
-  struct Case {
+  struct Row {
     const char* token;
     long double value;  // read with no error, unless malformed
     bool malformed;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"5", 5, false},        {"+5", 5, false},       {"5.", 5, false},
       {"5.000", 5, false},    {".5", 0.5L, false},    {"-2.75", -2.75L, false},
       {".", 0, false},        {"1e+2", 100, false},   {"1E2", 100, false},
@@ -249,13 +251,13 @@ TEST_F(TextFile, RealTokenTable) {
       {"1,5", 0, true},       {"5x", 0, true},        {"$5", 0, true},
   };
   for (uint32_t blockSize : blockSizes) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.token << ", blocks of " << blockSize);
-      Open("\r\n "s + c.token + "\r\n", blockSize);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.token << ", blocks of " << blockSize);
+      Open("\r\n "s + row.token + "\r\n", blockSize);
       long double value = ReadTextReal(file);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(std::signbit(value), std::signbit(c.value));
-      EXPECT_EQ(InOutRes, c.malformed ? 106 : 0);
+      EXPECT_EQ(value, row.value);
+      EXPECT_EQ(std::signbit(value), std::signbit(row.value));
+      EXPECT_EQ(InOutRes, row.malformed ? 106 : 0);
       InOutRes = 0;
     }
     Open("1E4000\r\n", blockSize);
@@ -310,22 +312,23 @@ TEST_F(TextFile, APendingNumberMakesReadingDoNothing) {
 
 TEST_F(TextFile, OpenErrorsLeaveTheFileClosed) {
   std::string directory = scratch.MakeDir("sub");
-  struct Case {
+  struct Row {
     const char* name;
     std::string path;
     int16_t number;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"missing file", scratch.Path("missing.txt"), 2},
       {"missing file, relative name", "popr-surely-missing.txt", 2},
       {"missing directory", scratch.Path("nowhere/zones.txt"), 3},
       {"a directory", directory, 5},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     int freeBefore = LowestFreeDescriptor();
-    BindTextFile(file, c.path.c_str());
+    BindTextFile(file, row.path.c_str());
     OpenTextInput(file);
-    EXPECT_EQ(InOutRes, c.number);
+    EXPECT_EQ(InOutRes, row.number);
     EXPECT_EQ(file.Mode, fmClosed);
     EXPECT_EQ(LowestFreeDescriptor(), freeBefore);
     InOutRes = 0;

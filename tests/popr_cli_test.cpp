@@ -323,12 +323,13 @@ TEST(FileFailures, ZonesFileThatCannotBeOpened) {
     int exitCode;  // and the number of the message, at the open of the zones file
   };
   for (const Row& row : {Row{"zones", 2}, Row{"nodir/zones", 3}, Row{"adir.d", 5}}) {
+    SCOPED_TRACE(row.arg);
     Workspace ws;
     ASSERT_EQ(mkdir(ws.Path("adir.d").c_str(), 0755), 0);
     RunResult run = ws.Run({"1", row.arg});
-    EXPECT_EQ(run.exitCode, row.exitCode) << row.arg;
-    EXPECT_EQ(run.console, Banner + RuntimeError(row.exitCode, 0x0020)) << row.arg;
-    EXPECT_TRUE(ws.Files().empty()) << row.arg;
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    EXPECT_EQ(run.console, Banner + RuntimeError(row.exitCode, 0x0020));
+    EXPECT_TRUE(ws.Files().empty());
   }
 }
 

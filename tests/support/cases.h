@@ -1,11 +1,16 @@
-// How a table of cases is written: each case is a struct derived from Case,
-// so that it carries a name; the table is an array of them, instantiated as
+// The base of every case struct and the name generator of every table of
+// cases. A case is a struct derived from Case, so that it carries a name, and
+// the table is instantiated as
 //
-//   INSTANTIATE_TEST_SUITE_P(Cases, Suite, testing::ValuesIn(suiteCases), testkit::CaseName());
+//   INSTANTIATE_TEST_SUITE_P(Cases, Suite,
+//                            testing::Values(SuiteCase{"FirstCase", ...}, ...),
+//                            testkit::CaseName());
 //
-// Every test then has a name of its own (Cases/Suite.Test/CaseName) that a
+// Every test then has a name of its own (Cases/Suite.Test/FirstCase) that a
 // failing run prints and that can be run again on its own, and gtest prints
-// a case by that name instead of dumping its bytes.
+// a case by that name instead of dumping its bytes. Rows of one check inside
+// a single test (inputs and results of one function) stay a local array of
+// struct Row, looped over with a SCOPED_TRACE naming the row.
 #pragma once
 
 #include <concepts>

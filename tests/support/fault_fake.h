@@ -8,9 +8,10 @@
 // armed:
 //
 //   FaultFake fake;
-//   fake.Arm(Fault::Fail(Op::Write, 3, ENOSPC).OnPath(target));
+//   Fault fault = Fault::Fail(Op::Write, 3, ENOSPC).OnPath(target);
+//   fake.Arm(fault);
 //   RunResult run = CaptureFlow(flow);
-//   EXPECT_EQ(fake.Triggered(), 1) << Describe(fault);   // "write#3 ENOSPC on ..."
+//   EXPECT_EQ(fake.Triggered(), 1) << Describe(fault);  // "write#3 ENOSPC on ..."
 #pragma once
 
 #include <array>
