@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -74,14 +75,20 @@ RunResult CaptureToTerminal(const std::function<int()>& run) {
       }
     }
   });
-  int exitCode;
+  int exitCode = -1;
+  std::exception_ptr failure;
   {
     Redirect out(1, terminal);
     close(terminal);
-    exitCode = run();
+    try {
+      exitCode = run();
+    } catch (...) {
+      failure = std::current_exception();  // passed on once the reader is done
+    }
   }
   reader.join();
   close(master);
+  if (failure) std::rethrow_exception(failure);
   result.exitCode = exitCode;
   return result;
 }
