@@ -22,7 +22,8 @@
 #include "calendar/dates.h"
 #include "popr-tzdb/tzdb.h"
 #include "records/layouts.h"
-#include "tests/cli_harness.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
@@ -43,19 +44,18 @@ class PrivateDatabases {
     return databases;
   }
   std::string Dir(Db db) const {
-    return db == Db::Private ? workspace_.Path("full") : db == Db::Bare ? workspace_.Path("bare")
-                                                                        : workspace_.Path("none");
+    return db == Db::Private ? dir_.Path("full") : db == Db::Bare ? dir_.Path("bare") : dir_.Path("none");
   }
 
  private:
   PrivateDatabases() {
     for (const char* dir : {"full", "bare"}) {
-      std::string command = std::string(ZIC_PROGRAM) + " -d " + workspace_.Path(dir) + " " + TZDB_TEST_SOURCE;
-      if (std::system(command.c_str()) != 0) throw std::runtime_error("zic failed: " + command);
+      testkit::RunResult zic = testkit::RunProcess(ZIC_PROGRAM, {"-d", dir_.Path(dir), TZDB_TEST_SOURCE}, dir_.Dir());
+      if (zic.exitCode != 0) throw std::runtime_error(std::string("zic failed on ") + TZDB_TEST_SOURCE);
     }
-    std::filesystem::copy_file(TZDB_TEST_SOURCE, workspace_.Path("full/tzdata.zi"));
+    std::filesystem::copy_file(TZDB_TEST_SOURCE, dir_.Path("full/tzdata.zi"));
   }
-  cli::Workspace workspace_;
+  testkit::TempDir dir_;
 };
 
 struct TzdbRun {
@@ -96,14 +96,14 @@ struct Compiled {
 };
 
 Compiled CompileWithPopr(const std::string& zones, const std::string& summer = "") {
-  cli::Workspace ws;
+  testkit::TempDir ws;
   ws.Write("zones.txt", zones);
   std::vector<std::string> args = {"1", "zones.txt"};
   if (!summer.empty()) {
     ws.Write("summer.txt", summer);
     args.push_back("summer.txt");
   }
-  cli::RunResult run = ws.Run(args);
+  testkit::RunResult run = testkit::RunProcess(POPR_BINARY, args, ws.Dir());
   Compiled compiled;
   compiled.exitCode = run.exitCode;
   compiled.console = run.console;
@@ -151,6 +151,8 @@ void ExpectZoneRecords(const std::string& bytes, const std::vector<std::vector<E
   }
 }
 
+const std::string Banner = "Local-Greenwich Time Corrections Translator For TALVIK\r\n";
+
 template <typename Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
   return info.param.name;
@@ -182,7 +184,7 @@ TEST_P(ZonesTables, AreWrittenAndCompileToTheSourcesOffsets) {
   EXPECT_EQ(compiled.exitCode, 0);
   std::string console = c.console.empty() ? "Compile Zones: " + std::string(c.records.size(), '+') + "\r\n"
                                           : c.console;
-  EXPECT_EQ(compiled.console, cli::Banner + "Zones file format: " + c.lines[0] + "\r\n" + console + "OK!\r\n");
+  EXPECT_EQ(compiled.console, Banner + "Zones file format: " + c.lines[0] + "\r\n" + console + "OK!\r\n");
   if (c.lines[0] == "TMZ") {
     ExpectZoneRecords<TmzZone>(compiled.zoneRecords, c.records);
   } else {
@@ -540,17 +542,14 @@ TEST(HelpAndVersion, GoToStandardOutput) {
 
 // The built program is the same function behind a main.
 TEST(Program, WritesTheTableOnStandardOutput) {
-  cli::Workspace ws;
-  std::string command = "TZDIR=" + PrivateDatabases::Get().Dir(Db::Private) + " " + POPR_TZDB_BINARY +
-                        " zones Popr/Shift >" + ws.Path("out") + " 2>" + ws.Path("err");
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ws.Read("out"), Tzdb({"zones", "Popr/Shift"}).out);
-  EXPECT_EQ(ws.Read("err"), "");
-  command = std::string(POPR_TZDB_BINARY) + " zones Popr/../x 2>" + ws.Path("err");
-  status = std::system(command.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  testkit::TempDir ws;
+  std::string expected = Tzdb({"zones", "Popr/Shift"}).out;  // sets TZDIR for the process too
+  testkit::RunResult run = testkit::RunProcess(POPR_TZDB_BINARY, {"zones", "Popr/Shift"}, ws.Dir());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console, expected);
+  run = testkit::RunProcess(POPR_TZDB_BINARY, {"zones", "--tzn", "Popr/Shift"}, ws.Dir());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.console, "");
 }
 
 // The machine's own database, for a few well-known zones: the tables are
