@@ -110,7 +110,9 @@ cctz::time_zone Database::CompiledZone(const std::string& name) const {
   CheckZoneName(name);
   // CCTZ reads the compiled files of the directory TZDIR names, as this
   // database does; the file is looked for first so that a name CCTZ would
-  // make up a zone for (UTC) is a zone of the database too.
+  // make up a zone for (UTC) is a zone of the database too. CCTZ keeps a
+  // zone it has read, by name, for the rest of the process: a process that
+  // changes TZDIR gets the zones it read before from the old directory.
   cctz::time_zone tz;
   if (!IsRegularFile(dir_ + "/" + name) || !cctz::load_time_zone(name, &tz)) {
     throw Failure{ExitCannotExpress, "unknown zone " + name + ": no compiled file " + dir_ + "/" + name +

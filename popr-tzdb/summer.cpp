@@ -27,8 +27,12 @@ struct Segment {
   bool summer = false;
 };
 
-// The segments of tz up to horizon.
-std::vector<Segment> Segments(const cctz::time_zone& tz, Instant horizon) {
+// The segments of tz up to horizon. CCTZ's walk over the transitions ends
+// some centuries after the compiled files' last (2437 for a zone whose rule
+// goes on); walkEnd is then the year it ended in, when the zone's clock was
+// still changing after it.
+std::vector<Segment> Segments(const cctz::time_zone& tz, Instant horizon, std::optional<int64_t>& walkEnd) {
+  walkEnd.reset();
   std::vector<Segment> segments;
   auto point = cctz::time_point<cctz::seconds>::min();
   cctz::time_zone::civil_transition transition;
@@ -50,6 +54,18 @@ std::vector<Segment> Segments(const cctz::time_zone& tz, Instant horizon) {
     cctz::time_zone::absolute_lookup always = tz.lookup(TimePoint(0));
     segments.push_back(Segment{false, 0, always.offset, always.is_dst});
   }
+  const Segment& last = segments.back();
+  if (last.start < horizon) {
+    // A year past the walk's end, looked up a quarter at a time.
+    for (Instant probe = last.start + 86400; probe < last.start + 367 * 86400 && probe < horizon;
+         probe += 91 * 86400) {
+      cctz::time_zone::absolute_lookup later = tz.lookup(TimePoint(probe));
+      if (later.offset != last.offset || later.is_dst != last.summer) {
+        walkEnd = tz.lookup(TimePoint(last.start)).cs.year();
+        break;
+      }
+    }
+  }
   return segments;
 }
 
@@ -68,8 +84,9 @@ struct Period {
   }
 };
 
-std::vector<Period> Periods(const cctz::time_zone& tz, const Savings& savings, Instant horizon) {
-  std::vector<Segment> segments = Segments(tz, horizon);
+std::vector<Period> Periods(const cctz::time_zone& tz, const Savings& savings, Instant horizon,
+                            std::optional<int64_t>& walkEnd) {
+  std::vector<Segment> segments = Segments(tz, horizon, walkEnd);
   std::vector<Period> periods;
   bool inSummer = false;
   for (size_t k = 0; k < segments.size(); ++k) {
@@ -181,9 +198,19 @@ std::vector<SummerYear> SummerYears(const cctz::time_zone& tz, const Savings& sa
   // Past the end of the last year by more than any offset, so that a period
   // that ends early in the next year is seen to end.
   Instant horizon = (cctz::civil_second(to + 1, 1, 3, 0, 0, 0) - Epoch);
-  std::vector<Period> periods = Periods(tz, savings, horizon);
+  std::optional<int64_t> walkEnd;
+  std::vector<Period> periods = Periods(tz, savings, horizon, walkEnd);
   std::vector<SummerYear> years;
   for (int64_t year = from; year <= to; ++year) {
+    if (walkEnd && year > *walkEnd) {
+      SummerYear rest;
+      rest.year = year;
+      rest.whyNot = "CCTZ gives the switches of this zone up to " + std::to_string(*walkEnd) +
+                    " only: the years " + std::to_string(year) + " to " + std::to_string(to) +
+                    " are not written";
+      years.push_back(rest);
+      break;
+    }
     std::vector<const Period*> intos, backs;
     bool summer = false;
     for (const Period& period : periods) {
@@ -212,7 +239,8 @@ std::optional<int64_t> FirstNegativeSaving(const cctz::time_zone& tz, const Offs
   Savings savings;
   savings.history = &history;
   Instant horizon = cctz::civil_second(2100, 1, 1, 0, 0, 0) - Epoch;
-  for (const Period& period : Periods(tz, savings, horizon)) {
+  std::optional<int64_t> walkEnd;
+  for (const Period& period : Periods(tz, savings, horizon, walkEnd)) {
     for (int64_t saving : period.savings) {
       if (saving < 0) {
         if (period.hasInto) return period.into.clock.year();

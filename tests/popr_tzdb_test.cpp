@@ -417,6 +417,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "popr-tzdb: Popr/Odd 1998 not written: the saving changes within a summer period (1 and 2 "
                    "hours)\n",
                    {{1999, 1, {4, 4, 1999, 2, 0, false}, {3, 10, 1999, 2, 0, false}}}},
+        // CCTZ walks the transitions of a rule that goes on only 400 years
+        // past the compiled files' last: the later years are one comment.
+        SummerCase{"PastTheLibrarysWalk",
+                   {"summer", "--from", "2437", "--to", "2439", "Popr/North"},
+                   {"; popr summer table of Popr/North from the time zone database popr-test,",
+                    ";   written by: popr-tzdb summer --from 2437 --to 2439 Popr/North", SummerColumns,
+                    SummerColumns2, "", "2437", "1", "29.03.2437 02:00 LASTSUNDAY", "25.10.2437 03:00 LASTSUNDAY",
+                    "", "; 2438 not written: CCTZ gives the switches of this zone up to 2437 only: the",
+                    ";   years 2438 to 2439 are not written"},
+                   "popr-tzdb: Popr/North 2438 not written: CCTZ gives the switches of this zone up to 2437 "
+                   "only: the years 2438 to 2439 are not written\n",
+                   {{2437, 1, {29, 3, 2437, 2, 0, true}, {25, 10, 2437, 3, 0, true}}}},
         SummerCase{"NoSummerTime",
                    {"summer", "Popr/Shift"},
                    {"; popr summer table of Popr/Shift from the time zone database popr-test,",
