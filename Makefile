@@ -1,28 +1,44 @@
-# make run:  build popr and run it on the example tables in examples/; the
-#            record files land in $(BUILD)/examples.
-# make test: build everything and run every test.
-# make bench: build a Release popr in $(BENCH_BUILD) and time it against its
-#            floor (bench/run.sh).
-# make micro-bench: build and run the micro-benchmarks, Release, in $(BENCH_BUILD).
-BUILD ?= build
+# make run:     build popr and run it on the example tables in examples/; the
+#               record files land in $(BUILD)/examples.
+# make test:    build everything and run every test.
+# make package: build the Debian package from the release build
+#               (build-release/popr_VERSION_ARCH.deb).
+# make bench:   build popr as the release preset does, in $(BENCH_BUILD), and
+#               time it against its floor (bench/run.sh).
+# make micro-bench: the same build, and the micro-benchmarks run.
+#
+# The builds are the presets of CMakePresets.json: PRESET=default (the plain
+# build, in build/), release, debug, sanitize or clang, each in build-PRESET.
+# BUILD=dir and CMAKE_FLAGS=... still choose another folder or add settings.
+PRESET ?= default
+PRESET_BUILD = $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+BUILD ?= $(PRESET_BUILD)
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 OUT = $(abspath $(BUILD))/examples
 POPR = $(abspath $(BUILD))/popr/popr
 BENCH_BUILD ?= build-bench
 
-.PHONY: all configure build test run bench micro-bench clean
+# The test preset (its environment, such as the sanitizers' options) applies
+# to the preset's own folder; another folder is tested as it is.
+ifeq ($(BUILD),$(PRESET_BUILD))
+CTEST = ctest --preset $(PRESET)
+else
+CTEST = ctest --test-dir $(BUILD) --output-on-failure
+endif
+
+.PHONY: all configure build test run package bench micro-bench clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(CTEST) -j $(JOBS)
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target popr
@@ -31,11 +47,16 @@ run: configure
 	cd $(OUT) && $(POPR) 2 $(CURDIR)/examples/zones_tzn.txt
 	ls -l $(OUT)
 
+package:
+	cmake --preset release $(CMAKE_FLAGS)
+	cmake --build --preset release -j $(JOBS) --target package
+	ls -l build-release/*.deb
+
 bench:
 	bench/run.sh --build $(BENCH_BUILD) --jobs $(JOBS)
 
 micro-bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPOPR_TESTS=OFF -DPOPR_BENCH=ON
+	cmake --preset release -B $(BENCH_BUILD) -DPOPR_TESTS=OFF -DPOPR_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target popr-micro-bench
 	$(BENCH_BUILD)/bench/popr-micro-bench
 

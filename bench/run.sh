@@ -4,8 +4,9 @@
 #
 #   bench/run.sh [--build DIR | --use DIR] [--pairs N] [--big-bytes N] [--jobs N]
 #
-# --build DIR (the default, build-bench) configures and builds a Release
-# popr and the benchmark tools there; --use DIR takes them as already built.
+# --build DIR (the default, build-bench) configures popr as the release
+# preset builds it, and builds it and the benchmark tools there; --use DIR
+# takes them as already built.
 # Prints, for the largest zones table, a usage run, a 100 MB zones table and
 # the largest table with a large summer table: the medians of both programs
 # and the median of the pairwise ratios. Only ratios measured in one run mean
@@ -32,7 +33,8 @@ done
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 
 if [ "$configure" = 1 ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOPR_TESTS=OFF -DPOPR_BENCH=ON >/dev/null
+  # The release preset: popr as it is packaged.
+  (cd "$root" && cmake --preset release -B "$build" -DPOPR_TESTS=OFF -DPOPR_BENCH=ON >/dev/null)
   cmake --build "$build" -j "$jobs" --target popr popr-bench-tables popr-io-floor popr-do-nothing \
     popr-bench-pairs >/dev/null
 fi
