@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
     --pairs) pairs=$2; shift 2 ;;
     --big-bytes) big_bytes=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "usage: bench/run.sh [--build DIR | --use DIR] [--pairs N] [--big-bytes N] [--jobs N]" >&2
        exit 2 ;;
   esac
