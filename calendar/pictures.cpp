@@ -1,5 +1,6 @@
 #include "calendar/pictures.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "text/numbers.h"
@@ -33,8 +34,24 @@ uint8_t UpperAt(const uint8_t* chars, int len, int k) {
 inline int16_t FieldValue(const uint8_t* chars, PictureLayout::Field field) {
   if (field.length == 0) return 0;
   const uint8_t* text = chars + field.start;
-  // Nearly every field is plain digits, read where they stand; nine of them
-  // cannot overflow.
+  // Nearly every field is plain digits, read where they stand. Fields of two
+  // and four characters, as dates and times have them, are taken in one
+  // piece: every character's high half 3 and low half 0 to 9, the value then
+  // put together from the low halves, the first character the highest digit.
+  if (field.length == 4) {
+    uint32_t x;
+    std::memcpy(&x, text, sizeof x);
+    if ((x & 0xF0F0F0F0u) == 0x30303030u && (((x & 0x0F0F0F0Fu) + 0x06060606u) & 0xF0F0F0F0u) == 0) {
+      uint32_t d = x & 0x0F0F0F0Fu;
+      uint32_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FFu;  // digits 1-2 and 3-4
+      return static_cast<int16_t>((pairs & 0xFF) * 100 + (pairs >> 16));
+    }
+  } else if (field.length == 2) {
+    uint32_t high = static_cast<uint32_t>(text[0]) - '0';
+    uint32_t low = static_cast<uint32_t>(text[1]) - '0';
+    if (high <= 9 && low <= 9) return static_cast<int16_t>(high * 10 + low);
+  }
+  // Other lengths up to nine, which cannot overflow.
   if (field.length <= 9) {
     uint32_t value = 0;
     int k = 0;
