@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "TZN\r\n#a\r\n1\r\n 01.04.1981\r\n2\r\n01.04.1981 \r\n3\r\n31.04.1981\r\n$7f\r\n",
                  "Compile Zones: +\r\n",
                  TznRecord({{MinDate, 1}, {-1, 2}, {-1, 3}, {-1, 127}})},
+        ZoneCase{"HexadecimalValues", "TZN\r\n#a\r\n$9\r\n01.04.1981\r\n-$5a\r\n",
+                 "Compile Zones: +\r\n", TznRecord({{MinDate, 9}, {Apr1981, -90}})},
         ZoneCase{"HashAloneIsASkippedLine", "TZN\r\n#\r\n# \r\n#a\r\n1\r\n", "Compile Zones: +\r\n",
                  TznRecord({{MinDate, 1}})},
         ZoneCase{"DescendingAndRepeatedDatesKeepTheirOrder",
@@ -222,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "+++",
                    SomRecord(Jan2010, -1, Mar28, 7200, 1, Oct31, 10800, 0) +
                        SomRecord(-1, 127, Mjd(2011, 4, 1), -1, 0, Mjd(2011, 10, 31), 43200, 1)},
+        SummerCase{"HexadecimalValue", "2010\r\n-$1f\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n", "++",
+                   SomRecord(Jan2010, -31, Mar28, 7200, 0, Oct31, 10800, 0)},
         SummerCase{"SingleCharacterYearLine", "7\r\n-128\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n",
                    "++", SomRecord(-1, -128, Mar28, 7200, 0, Oct31, 10800, 0)},
         SummerCase{"EndOfFileInsideABlock", "2010\r\n", "++", SomRecord(Jan2010, 0, -1, 0, 0, -1, 0, 0)},
@@ -359,6 +364,50 @@ TEST(FileFailures, NameCutPast255CharactersIsRefused) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.console, Banner + Tmz + RuntimeError(3, 0x002C));
   EXPECT_EQ(rmdir(ws.Path("popr_d").c_str()), 0) << "something was created in popr_d";
+}
+
+// A name the run builds of exactly 255 characters is used as it is; one of
+// 256 keeps only its first 255 and is refused with 3, even where a file of
+// the shortened name is there to open.
+TEST(FileFailures, NamesOf255CharactersAreUsedAnd256Refused) {
+  const std::string zones = "TZN\r\n#a\r\n1\r\n";
+  const std::string z250(250, 'z');
+  // "popr_" + serial + ".tzn" (or ".som"): 255 characters, and 256.
+  const std::string serial255(246, 'y'), serial256(247, 'y');
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string zonesFile;  // where the zones table is written
+    int exitCode;
+    std::string console;  // after the banner
+    std::map<std::string, std::string> records;  // the files the run leaves
+  };
+  const Row rows[] = {
+      {"zones name of 255", {"1", z250 + "z.txt"}, z250 + "z.txt", 0, Tzn + "Compile Zones: +\r\n" + Ok,
+       {{"popr_1.tzn", TznRecord({{MinDate, 1}})}}},
+      {"zones name of 256", {"1", "d/" + z250 + ".txt"}, "d/" + z250 + ".tx", 3, RuntimeError(3, 0x0020),
+       {}},
+      {"record names of 255", {serial255, "zones.txt", "s"}, "zones.txt", 0,
+       Tzn + "Compile Zones: +\r\n" + SummerHeading + "+\r\n" + Ok,
+       {{"popr_" + serial255 + ".tzn", TznRecord({{MinDate, 1}})},
+        {"popr_" + serial255 + ".som", OpeningSentinel() + ClosingSentinel()}}},
+      {"record name of 256", {serial256, "zones.txt", "s"}, "zones.txt", 3, Tzn + RuntimeError(3, 0x002C),
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Workspace ws;
+    ws.MakeDir("d");
+    ws.Write(row.zonesFile, zones);
+    ws.Write("s.txt", "");
+    RunResult run = ws.Run(row.args);
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    EXPECT_EQ(run.console, Banner + row.console);
+    std::map<std::string, std::string> left = ws.Files();
+    left.erase("s.txt");
+    left.erase(row.zonesFile);
+    EXPECT_EQ(left, row.records);
+  }
 }
 
 TEST(Console, FullStandardOutputEndsTheRunWith101) {
