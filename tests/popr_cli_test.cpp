@@ -247,6 +247,17 @@ TEST(SummerFile, MissingOneIsSkippedSilentlyAndAnOldSomStays) {
   EXPECT_EQ(ws.Read("popr_1.som"), "old");
 }
 
+TEST(SummerFile, TwoArgumentsSkipThePassEvenBesideADotTxtFile) {
+  // Without a third argument the summer name would be ".txt".
+  Workspace ws;
+  ws.Write("zones.txt", "TZN\r\n#a\r\n1\r\n");
+  ws.Write(".txt", "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n");
+  RunResult run = ws.Run({"1", "zones.txt"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console, Banner + Tzn + "Compile Zones: +\r\n" + Ok);
+  EXPECT_FALSE(ws.Exists("popr_1.som"));
+}
+
 TEST(FileNames, SerialAndDefaultExtensions) {
   Workspace ws;
   ws.Write("zones.txt", "TMZ\r\n#a\r\n1\r\n");
