@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/expected_records.h"
@@ -428,6 +437,76 @@ TEST(Console, FullStandardOutputEndsTheRunWith101) {
   RunResult run = ws.Run({"1", "zones.txt"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 101);
   EXPECT_FALSE(ws.Exists("popr_1.tzn"));
+}
+
+// What the terminal shows on the other side of master: read until it has
+// shown atMost bytes, its terminal side is closed and drained, or the
+// deadline; a run that holds its text back fails the test at the deadline
+// instead of hanging it.
+std::string ReadTerminal(int master, size_t atMost, std::chrono::seconds wait) {
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  std::string shown;
+  while (shown.size() < atMost) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready = {master, POLLIN, 0};
+    int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char buffer[256];
+    ssize_t count = read(master, buffer, std::min(sizeof buffer, atMost - shown.size()));
+    if (count <= 0) break;  // EIO: the terminal side is closed and drained
+    shown.append(buffer, static_cast<size_t>(count));
+  }
+  return shown;
+}
+
+// On a terminal each statement's text is out when the statement ends: the
+// heading shows while the run still waits for the first zone. The zones
+// table is a FIFO that holds only its first line until the heading is seen.
+TEST(Console, TerminalShowsTheHeadingBeforeTheFirstZoneIsCompiled) {
+  Workspace ws;
+  std::string fifoPath = ws.Path("zones.txt");
+  ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+  // Open for writing too, so that the run's open does not wait but its
+  // reads do, until this end is closed. None of the test's descriptors may
+  // pass to the run: a writer there would keep the FIFO from ending.
+  int fifo = open(fifoPath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(write(fifo, "TZN\r\n", 5), 5);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminalPath = ptsname(master);
+  // Raw, so that the bytes arrive as written; held open here until the run
+  // is over, so that the terminal keeps its mode when the run opens it.
+  int terminal = open(terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  struct termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+
+  RunResult run;
+  std::thread popr([&] { run = ws.Run({"1", "zones.txt"}, terminalPath); });
+  const std::string heading = Banner + Tzn + "Compile Zones: ";
+  std::string shown = ReadTerminal(master, heading.size(), std::chrono::seconds(10));
+  EXPECT_EQ(shown, heading);
+  EXPECT_TRUE(ws.Exists("popr_1.tzn"));
+  EXPECT_EQ(ws.Read("popr_1.tzn"), "") << "no zone is compiled yet";
+
+  EXPECT_EQ(write(fifo, "#a\r\n1\r\n", 7), 7);
+  close(fifo);
+  popr.join();
+  close(terminal);
+  shown += ReadTerminal(master, SIZE_MAX, std::chrono::seconds(10));
+  close(master);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(shown, heading + "+\r\n" + Ok);
+  EXPECT_EQ(ws.Read("popr_1.tzn"), TznRecord({{MinDate, 1}}));
 }
 
 // Arbitrary bytes in both files: the run ends with success or with one of
