@@ -52,6 +52,8 @@ TEST_F(Arguments, SplitsTheJoinedTailAtCodesUpTo0x20) {
       {"Cyrillic is not split", {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}, {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}},
       {"ordinary characters stay", {"-x", "/y", "'z'"}, {"-x", "/y", "'z'"}},
       {"empty elements between", {"A", "", "B"}, {"A", "B"}},
+      {"separators after each element's last argument", {"7 \t", "ZONES\x1F", " ", "SUMMER "},
+       {"7", "ZONES", "SUMMER"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +94,11 @@ TEST_F(Arguments, LongArgumentKeepsItsFirst255AndIsMarkedCut) {
   // The rest of a long argument does not become an argument of its own.
   EXPECT_EQ(ArgumentText(3).View(), "next");
   EXPECT_FALSE(ArgumentText(3).cut);
+
+  // One character beyond 255 is already cut.
+  Use({std::string(255, 'm') + "X"});
+  EXPECT_EQ(ArgumentText(1).View(), std::string(255, 'm'));
+  EXPECT_TRUE(ArgumentText(1).cut);
 }
 
 TEST_F(Arguments, ArgumentZeroIsTheRunningProgram) {
