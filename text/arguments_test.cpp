@@ -36,6 +36,8 @@ class Arguments : public testing::Test {
 };
 
 TEST_F(Arguments, SplitsTheJoinedTailAtCodesUpTo0x20) {
+  std::string everySeparator;
+  for (char c = 0x01; c <= 0x20; ++c) everySeparator += c;
   struct Row {
     const char* what;
     std::vector<std::string> argv;
@@ -48,6 +50,7 @@ TEST_F(Arguments, SplitsTheJoinedTailAtCodesUpTo0x20) {
       {"one tail in one element", {" 7  ZONES\tSUMMER"}, {"7", "ZONES", "SUMMER"}},
       {"quotes do not group", {"\"My Zones.txt\""}, {"\"My", "Zones.txt\""}},
       {"control characters separate", {"a\x01" "b\x1F" "c\x20" "d"}, {"a", "b", "c", "d"}},
+      {"every code from 0x01 to 0x20 separates", {"x" + everySeparator + "y"}, {"x", "y"}},
       {"code 0x21 and up belong to arguments", {"\x21\x7F\xFF"}, {"\x21\x7F\xFF"}},
       {"Cyrillic is not split", {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}, {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}},
       {"ordinary characters stay", {"-x", "/y", "'z'"}, {"-x", "/y", "'z'"}},
