@@ -89,6 +89,11 @@ TEST(InProcess, ZonesTableOnAClosedStandardInput) {
   testkit::TempDir dir;
   dir.Write("zones.txt", "TZN\r\n#a\r\n1\r\n");
   dir.Write("summer.txt", "");
+  // Open whatever the test was started with, so that the capture's own
+  // descriptors do not take 0; put back after the run.
+  if (fcntl(0, F_GETFD) == -1) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
+  }
   int standardInput = dup(0);
   ASSERT_GE(standardInput, 0);
   testkit::FaultFake fake;
