@@ -168,11 +168,13 @@ class Dump {
     if (reader_.Failed()) {
       Fail(file.name + ": " + why_);
     } else if (reader_.Leftover() > 0) {
-      Fail(file.name + ": " + std::to_string(reader_.Leftover()) + " bytes after record " +
-           std::to_string(records) + ": the size is not a whole number of " +
-           std::to_string(RecordSize(file.kind)) + "-byte records");
+      std::string size = std::to_string(RecordSize(file.kind));
+      Fail(file.name + ": " + std::to_string(reader_.Leftover()) +
+           (records == 0 ? " bytes, less than one " + size + "-byte record"
+                         : " bytes after record " + std::to_string(records) +
+                               ": the size is not a whole number of " + size + "-byte records"));
     }
-    if (file.kind == Kind::Som && records == 0 && !reader_.Failed()) {
+    if (file.kind == Kind::Som && records == 0 && !reader_.Failed() && reader_.Leftover() == 0) {
       Fail(file.name + ": no records: a summer file holds its opening and closing records at least");
     }
     if (file.kind != Kind::Som && options_.names != nullptr &&
