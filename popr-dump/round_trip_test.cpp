@@ -358,6 +358,32 @@ TEST(RoundTrip, GeneratedTablesCompileBackIntoTheSameRecords) {
   EXPECT_GE(figures.tables, count);
 }
 
+// Files larger than the read buffer, with records that straddle its end.
+TEST(RoundTrip, LargeFilesGoThroughTheFixedBuffer) {
+  std::string zones = "TMZ\r\n", summer;
+  for (int k = 0; k < 700; ++k) {
+    zones += "#" + std::to_string(k) + "\r\n" + std::to_string(k) + ".25\r\n01.01." +
+             std::to_string(1000 + k) + "\r\n-" + std::to_string(k) + "\r\n";
+  }
+  for (int year = 1; year <= 3999; ++year) {
+    char block[96];
+    std::snprintf(block, sizeof block, "%04d\r\n%d\r\n01.03.%04d %02d:00 LASTSUNDAY\r\n01.10.%04d 03:%02d\r\n", year,
+                  year % 100, year, year % 24, year, year % 60);
+    summer += block;
+  }
+  TempDir dir;
+  WriteFile(dir.Path("zones.txt"), zones);
+  WriteFile(dir.Path("summer.txt"), summer);
+  ASSERT_EQ(Popr(dir.Dir(), {"L", "zones.txt", "summer.txt"}), 0);
+  ASSERT_EQ(ReadFile(dir.Path("popr_L.tmz")).size(), 700 * 160u);
+  ASSERT_EQ(ReadFile(dir.Path("popr_L.som")).size(), 4001 * 23u);
+  Figures figures;
+  ExpectRoundTrip(dir, "popr_L.tmz", "large zones", figures);
+  ExpectRoundTrip(dir, "popr_L.som", "large summer", figures);
+  EXPECT_EQ(figures.zoneRecords, 700);
+  EXPECT_EQ(figures.summerRecords, 4001);
+}
+
 TEST(RoundTrip, ExamplesCompileBackIntoTheSameRecords) {
   Figures figures;
   TempDir dir;
