@@ -14,8 +14,8 @@
 #include <ostream>
 #include <random>
 
-#include "fileio/syscalls.h"
 #include "popr-dump/dump_testing.h"
+#include "tests/support/fault_fake.h"
 
 namespace popr::dump {
 namespace {
@@ -297,47 +297,25 @@ TEST(BadFiles, DirectoriesAndFifosAreRefusedWithoutWaiting) {
                          ": a FIFO, not a record file\n");
 }
 
-// A system-call table that fails the open or a read of one file.
-struct FailingCalls {
-  static inline std::string path;
-  static inline int fd = -1;
-  static inline int openErrno = 0;
-  static inline int readErrno = 0;
-  static inline int reads = 0;
-  static int Open(const char* p, int flags, mode_t mode) {
-    if (p == path && openErrno != 0) {
-      errno = openErrno;
-      return -1;
-    }
-    int result = RealSystemCalls.open(p, flags, mode);
-    if (p == path) fd = result;
-    return result;
-  }
-  static ssize_t Read(int f, void* buffer, size_t count) {
-    if (f == fd && readErrno != 0 && ++reads > 1) {
-      errno = readErrno;
-      return -1;
-    }
-    return RealSystemCalls.read(f, buffer, count);
-  }
-};
-
 TEST(BadFiles, UnreadableFilesGiveTheSystemsWords) {
   TempDir dir;
   std::string path = dir.Path("big.tmz");
   std::string records;
   for (int k = 0; k < 500; ++k) records += TmzRecord({{Earliest, static_cast<float>(k)}});
   WriteFile(path, records);
-  SystemCalls saved = Sys;
-  Sys.open = FailingCalls::Open;
-  Sys.read = FailingCalls::Read;
-  FailingCalls::path = path;
-  FailingCalls::openErrno = EACCES;
-  Ran denied = Dump({path});
-  FailingCalls::openErrno = 0;
-  FailingCalls::readErrno = EIO;
-  Ran broken = Dump({path});
-  Sys = saved;
+  Ran denied, broken;
+  {
+    testkit::FaultFake fake;
+    fake.Arm(testkit::Fault::Fail(testkit::Op::Open, 1, EACCES).OnPath(path));
+    denied = Dump({path});
+    EXPECT_EQ(fake.Triggered(), 1);
+  }
+  {
+    testkit::FaultFake fake;
+    fake.Arm(testkit::Fault::Fail(testkit::Op::Read, 2, EIO).OnPath(path));
+    broken = Dump({path});
+    EXPECT_EQ(fake.Triggered(), 1);
+  }
   EXPECT_EQ(denied.status, 1);
   EXPECT_EQ(denied.err, "popr-dump: " + path + ": Permission denied\n");
   // The records of the first block are listed, then the failure is told.
@@ -409,10 +387,11 @@ TEST(Usage, HelpGivesTheSynopsis) {
   // A file named like an option after "--".
   TempDir dir;
   WriteFile(dir.Path("-x.tzn"), TznRecord({{Earliest, 1}}));
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.Dir());
-  Ran dashed = Dump({"--", "-x.tzn"});
-  std::filesystem::current_path(previous);
+  Ran dashed;
+  {
+    testkit::WorkingDir in(dir.Dir());
+    dashed = Dump({"--", "-x.tzn"});
+  }
   EXPECT_EQ(dashed.status, 0) << dashed.err;
 }
 

@@ -1,114 +1,57 @@
-// What the tests of popr-dump share: a temporary directory, whole-file
-// reads and writes, runs of RunDump and RunPopr in-process with their
-// output captured, and record bytes built independently of records/.
+// What the tests of popr-dump share beyond the test kit: runs of RunDump
+// with both standard streams captured, runs of RunPopr in a directory, and
+// record bytes built by hand, independently of records/.
 #pragma once
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "popr-dump/dump.h"
+#include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "translator/driver.h"
 
 namespace popr::dump::testing {
 
-// Names each case of a table by its name field.
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
-    return info.param.name;
-  }
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "popr-dump-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-// Points descriptor fd at target until the guard goes.
-class Redirect {
- public:
-  Redirect(int fd, int target) : fd_(fd) {
-    std::fflush(nullptr);
-    saved_ = dup(fd);
-    dup2(target, fd);
-  }
-  ~Redirect() {
-    std::fflush(nullptr);
-    dup2(saved_, fd_);
-    close(saved_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-
- private:
-  int fd_;
-  int saved_;
-};
+using testkit::Case;
+using testkit::CaseName;
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 struct Ran {
   int status = -1;
   std::string out, err;
 };
 
-// RunDump on args (argv[0] added), its standard output on the file or
-// descriptor given, else captured.
+// RunDump on args (argv[0] added), its standard output captured or sent to
+// the descriptor outFd, its standard error captured.
 inline Ran Dump(const std::vector<std::string>& args, int outFd = -1) {
   TempDir dir;
   std::vector<const char*> argv = {"popr-dump"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  int out = outFd >= 0 ? outFd : open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open(dir.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Ran ran;
   {
-    Redirect toOut(1, out), toErr(2, err);
-    ran.status = RunDump(static_cast<int>(argv.size() - 1), argv.data());
+    constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC;
+    testkit::Redirect err(2, dir.Path("err"), Flags);
+    if (outFd >= 0) {
+      testkit::Redirect out(1, outFd);
+      ran.status = RunDump(static_cast<int>(argv.size() - 1), argv.data());
+    } else {
+      testkit::Redirect out(1, dir.Path("out"), Flags);
+      ran.status = RunDump(static_cast<int>(argv.size() - 1), argv.data());
+    }
   }
-  if (outFd < 0) close(out);
-  close(err);
-  ran.out = ReadFile(dir.Path("out"));
-  ran.err = ReadFile(dir.Path("err"));
+  ran.out = dir.Read("out");
+  ran.err = dir.Read("err");
   return ran;
 }
 
@@ -117,17 +60,9 @@ inline int Popr(const std::string& dir, const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"popr"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  int null = open("/dev/null", O_WRONLY);
-  int code;
-  {
-    Redirect console(1, null);
-    code = RunPopr(static_cast<int>(argv.size() - 1), argv.data());
-  }
-  close(null);
-  std::filesystem::current_path(previous);
-  return code;
+  testkit::WorkingDir in(dir);
+  testkit::Redirect console(1, "/dev/null", O_WRONLY);
+  return RunPopr(static_cast<int>(argv.size() - 1), argv.data());
 }
 
 // Record bytes written out by hand, little-endian.
@@ -149,6 +84,7 @@ struct TznEntry {
   int32_t day;
   int8_t value;
 };
+// The entries given, then unused ones (latest date, 0) up to 20 or 10.
 inline std::string TmzRecord(const std::vector<TmzEntry>& entries) {
   std::string bytes;
   for (const TmzEntry& e : entries) bytes += Le32(e.day) + Single(e.value);
