@@ -362,8 +362,9 @@ TEST(RoundTrip, GeneratedTablesCompileBackIntoTheSameRecords) {
 TEST(RoundTrip, LargeFilesGoThroughTheFixedBuffer) {
   std::string zones = "TMZ\r\n", summer;
   for (int k = 0; k < 700; ++k) {
-    zones += "#" + std::to_string(k) + "\r\n" + std::to_string(k) + ".25\r\n01.01." +
-             std::to_string(1000 + k) + "\r\n-" + std::to_string(k) + "\r\n";
+    char zone[64];
+    std::snprintf(zone, sizeof zone, "#%d\r\n%d.25\r\n01.01.%d\r\n-%d\r\n", k, k, 1000 + k, k);
+    zones += zone;
   }
   for (int year = 1; year <= 3999; ++year) {
     char block[96];

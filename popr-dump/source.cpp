@@ -57,7 +57,11 @@ class Source : public Writer {
     WriteRemark();
     Put("");
     for (const Problem& p : zone.problems) Put("; ! " + Describe(zone.record, p));
-    Put(header != nullptr && IsHeaderLine(*header) ? *header : "#" + std::to_string(zone.record));
+    if (header != nullptr && IsHeaderLine(*header)) {
+      Put(*header);
+    } else {
+      Put(std::string("#").append(std::to_string(zone.record)));
+    }
     const EntryFacts& first = zone.entry[0];
     Put(first.valueWritable ? first.value : "0");
     for (int k = 2; k <= zone.used; ++k) {
