@@ -35,7 +35,9 @@ std::string Escaped(const uint8_t* chars, size_t count) {
     if (c > 32 && c < 127 && c != '<') {
       out += static_cast<char>(c);
     } else {
-      out += "<" + std::to_string(c) + ">";
+      out += '<';
+      out += std::to_string(c);
+      out += '>';
     }
   }
   return out;
@@ -63,7 +65,9 @@ std::string Trace(TextRec& f, const std::string& ops) {
         std::vector<uint8_t> chars(static_cast<size_t>(n));
         uint8_t len = 99;
         ReadTextField(f, chars.data(), len, n);
-        out += "[" + Escaped(chars.data(), len) + "]";
+        out += '[';
+        out += Escaped(chars.data(), len);
+        out += ']';
         break;
       }
       case 'C': {
@@ -91,7 +95,8 @@ std::string Trace(TextRec& f, const std::string& ops) {
         ADD_FAILURE() << "unknown operation " << op;
     }
     if (InOutRes != 0) {
-      out += "!" + std::to_string(InOutRes);
+      out += '!';
+      out += std::to_string(InOutRes);
       InOutRes = 0;
     }
   }
