@@ -4,6 +4,7 @@
 // system-call table, so the figures are the reading code's own.
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -112,35 +113,65 @@ void BM_ReadInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadInteger);
 
+const std::string realLines =
+    Repeated({"3", "-2.75", "5.5 until 1986", "12.75", "1E2", "0.1"}, 64);
+
+// As a run reads them: the run holds the conversion's floating-point
+// environment from its start to its end.
 void BM_ReadReal(benchmark::State& state) {
-  const std::string text = Repeated({"3", "-2.75", "5.5 until 1986", "12.75", "1E2", "0.1"}, 64);
-  ReadValues(state, text, 6 * 64, ReadTextReal);
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  ReadValues(state, realLines, 6 * 64, ReadTextReal);
+  ReleaseConversionEnvironment(caller);
 }
 BENCHMARK(BM_ReadReal);
 
-void BM_DatePicture(benchmark::State& state) {
-  const String dates[] = {"01.04.1981", "31.12.2010", " 1.10.1981", "29.02.2000", "01.13.1981"};
+// Outside a run, where every conversion sets up and restores the
+// environment itself.
+void BM_ReadRealOutsideARun(benchmark::State& state) {
+  ReadValues(state, realLines, 6 * 64, ReadTextReal);
+}
+BENCHMARK(BM_ReadRealOutsideARun);
+
+const String dates[] = {"01.04.1981", "31.12.2010", " 1.10.1981", "29.02.2000", "01.13.1981"};
+const ShortString<5> times[] = {"02:00", "23:59", "24:00", " 3:00", "12:3x"};
+
+// Strings converted by picture, five by five; convert is the conversion of
+// one of them.
+template <typename Convert>
+void ConvertPictures(benchmark::State& state, int64_t length, Convert convert) {
   size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(DateStringToDate("dd.mm.yyyy", dates[k]));
+    benchmark::DoNotOptimize(convert(k));
     k = k == 4 ? 0 : k + 1;
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * 10);
+  state.SetBytesProcessed(state.iterations() * length);
+}
+
+// As the translator converts its lines: the picture laid out once.
+void BM_DatePicture(benchmark::State& state) {
+  const PictureLayout picture(DateString("dd.mm.yyyy"));
+  ConvertPictures(state, 10, [&](size_t k) { return DateStringToDate(picture, dates[k]); });
 }
 BENCHMARK(BM_DatePicture);
 
 void BM_TimePicture(benchmark::State& state) {
-  const ShortString<5> times[] = {"02:00", "23:59", "24:00", " 3:00", "12:3x"};
-  size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(TimeStringToTime("hh:mm", times[k]));
-    k = k == 4 ? 0 : k + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * 5);
+  const PictureLayout picture(DateString("hh:mm"));
+  ConvertPictures(state, 5, [&](size_t k) { return TimeStringToTime(picture, times[k]); });
 }
 BENCHMARK(BM_TimePicture);
+
+// The picture given as a string, laid out on every call.
+void BM_DatePictureAsText(benchmark::State& state) {
+  ConvertPictures(state, 10, [](size_t k) { return DateStringToDate("dd.mm.yyyy", dates[k]); });
+}
+BENCHMARK(BM_DatePictureAsText);
+
+void BM_TimePictureAsText(benchmark::State& state) {
+  ConvertPictures(state, 5, [](size_t k) { return TimeStringToTime("hh:mm", times[k]); });
+}
+BENCHMARK(BM_TimePictureAsText);
 
 void BM_EncodeTmzRecord(benchmark::State& state) {
   TmzZone zone{};
