@@ -19,6 +19,8 @@ constexpr long double PowersOfTen[10] = {
     1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L,
 };
 
+constexpr long double Signs[2] = {1.0L, -1.0L};
+
 constexpr long double SmallPowersOfTen[8] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -92,12 +94,11 @@ void ReleaseConversionEnvironment(const std::fenv_t& caller) {
 
 bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   value = 0;
-  size_t k = 0;
-  bool negative = false;
-  if (k < count && (text[k] == '+' || text[k] == '-')) {
-    negative = text[k] == '-';
-    ++k;
-  }
+  // The sign is taken without a branch: which tokens have one is anybody's
+  // guess, and so would be the branch.
+  uint8_t first = count > 0 ? text[0] : 0;
+  bool negative = first == '-';
+  size_t k = static_cast<size_t>(negative) | static_cast<size_t>(first == '+');
 
   // While m stays below 2^64 every step of m = m * 10 + digit is exact, so
   // a mantissa of up to 19 digits (10^19 - 1 < 2^64) is gathered in an
@@ -131,7 +132,8 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
                                         : LongMantissa(text, mantissaStart, mantissaEnd);
   long double result = Scale(m, exponent - fraction);
   if (std::isinf(result)) return false;
-  value = negative ? -result : result;
+  // Times 1 or -1: exact, and as -result gives it (-0 from 0 included).
+  value = result * Signs[negative];
   return true;
 }
 

@@ -93,6 +93,25 @@ uint32_t LineStop(const uint8_t* p, uint32_t count) {
   return k;
 }
 
+// How many of the characters at p are token characters (above 32), up to
+// limit; the first is one, and room characters are there to look at.
+uint32_t TokenLength(const uint8_t* p, uint32_t room, uint32_t limit) {
+  uint32_t k = 1;
+  if (room >= ChunkSize) {
+    // A separator is a character that the minimum with 32 leaves as it is.
+    Chunk x = LoadChunk(p);
+    uint32_t separators = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+    if (separators != 0) {
+      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
+      return length < limit ? length : limit;
+    }
+    k = ChunkSize;
+  }
+  while (k < limit && p[k] > ' ') ++k;
+  return k < limit ? k : limit;
+}
+
 // LineStop, copying the characters before the stop from `from` to `to`;
 // `to` has room for count characters.
 uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
@@ -147,8 +166,7 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   const uint8_t* start = f.Buffer + next;
   uint32_t room = f.BufEnd - next;
   uint32_t limit = room < static_cast<uint32_t>(max) ? room : static_cast<uint32_t>(max);
-  uint32_t length = 1;  // start is a token character
-  while (length < limit && start[length] > ' ') ++length;
+  uint32_t length = TokenLength(start, room, limit);
   f.BufPos = next + length;
   if (length < room || length == static_cast<uint32_t>(max)) {
     token = start;
