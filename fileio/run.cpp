@@ -19,6 +19,7 @@ namespace {
 
 std::jmp_buf runEnd;
 bool runActive = false;
+RunConsole runConsole = RunConsole::Standard;
 
 void CloseStandardFile(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
@@ -48,7 +49,7 @@ void WriteErrorMessage(uint16_t place) {
   ExitCode = code;
   CloseStandardFile(Input);
   CloseStandardFile(Output);
-  if (hasPlace) WriteErrorMessage(place);
+  if (hasPlace && runConsole == RunConsole::Standard) WriteErrorMessage(place);
   std::longjmp(runEnd, 1);
 }
 
@@ -76,7 +77,7 @@ void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
 
 void ProgramExit(int16_t code) { EndRun(code, false, 0); }
 
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole console) {
   InOutRes = 0;
   ExitCode = 0;
   SetCommandLine(argc, argv);
@@ -84,10 +85,11 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   BeginRunFiles();
   std::fesetround(FE_TONEAREST);
   runActive = true;
+  runConsole = console;
   if (setjmp(runEnd) == 0) {
     BindTextFile(Input, "");
     OpenTextInput(Input);
-    BindTextFile(Output, "", ConsoleBufSize);
+    BindTextFile(Output, console == RunConsole::Standard ? "" : "/dev/null", ConsoleBufSize);
     OpenTextOutput(Output);
     mainFlow();
     ProgramExit(0);
