@@ -26,7 +26,8 @@ enum class ZoneLineKind : uint8_t {
               // empty span: it was read as the format line.
   EndHeader,  // the table ends after this line, which is taken as a zone
               // header whatever it holds; a zone started before it is written,
-              // and this one only when it is the first
+              // and this one only when it is the first. After a skipped line
+              // it has an empty span: it is that line.
   Change,     // a date line: a change of the zone being filled
   Replacing,  // a date line past the zone's limit: it replaces the zone's last entry
   Dropped,    // a date line before the first zone header, dropped with its value

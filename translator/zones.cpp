@@ -69,8 +69,9 @@ class ZoneCompiler {
         for (;;) {
           ReadLine(table, lineText, place::ZoneLine);
           ++pass_.line;
-          if (IsSignificantZoneLine(lineText) || AtEnd(table, place::ZoneLineEnd)) break;
+          if (IsSignificantZoneLine(lineText)) break;
           if (observer_ != nullptr) observer_->ZoneLine(ZoneLineKind::Skipped, lineText, 0, 0);
+          if (AtEnd(table, place::ZoneLineEnd)) break;
         }
       }
       if (lineText.StartsWith('#') || AtEnd(table, place::ZoneStartEnd)) {
