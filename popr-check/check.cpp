@@ -81,6 +81,7 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
     checker = std::make_unique<SummerChecker>(source, TableBeingRead(), findings);
     summer = static_cast<SummerChecker*>(checker.get());
   }
+  checker->Start();
   TableRun run = ReadTable(name, kind == TableKind::Summer, *checker);
   report.opened = run.opened;
   report.runExit = run.exitCode;

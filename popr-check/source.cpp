@@ -1,8 +1,7 @@
 #include "popr-check/source.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <utility>
 
 namespace popr::check {
@@ -18,12 +17,16 @@ constexpr char EndOfFileMark = '\x1a';
 Source::Source(std::string bytes) : bytes_(std::move(bytes)) { IndexLines(); }
 
 bool Source::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes_.clear();
+  char block[65536];
+  size_t count;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes_.append(block, count);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
   IndexLines();
-  return true;
+  return !failed;
 }
 
 void Source::IndexLines() {

@@ -133,6 +133,9 @@ void TableChecker::Finish(int exitCode) {
   } else if (value_.pending && !value_.token.empty()) {
     StopAtValue(exitCode);
   }
+}
+
+void TableChecker::Start() {
   Source::LineEnds ends = source_.CountLineEnds();
   if (ends.loneLineFeeds > 0 && ends.carriageReturns == 0) {
     findings_.Error(1, "line-ends",

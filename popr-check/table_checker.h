@@ -45,6 +45,8 @@ class TableChecker : public TableObserver {
   TableChecker(const TableChecker&) = delete;
   TableChecker& operator=(const TableChecker&) = delete;
 
+  // Before popr's reading: the findings of the file as a whole.
+  void Start();
   // popr's reading ended with exitCode (0 or the number it stopped on).
   void Finish(int exitCode);
 
