@@ -204,6 +204,32 @@ TEST(RunEnd, ReadFaultIs161) {
   EXPECT_EQ(result.console, Message("161", "0D40"));
 }
 
+// A run that discards its console writes nothing to the standard output,
+// the failure message included, and still ends with the failure's number.
+TEST(RunEnd, DiscardedConsolePrintsNothing) {
+  TempDir dir;
+  std::string path = dir.Path("stdout");
+  int exitCode;
+  {
+    Redirect out(1, path, O_WRONLY | O_CREAT | O_TRUNC);
+    harness::CurrentFlow() = [] {
+      WriteLine("Compile Zones: +");
+      CheckRange(128, -128, 127, 0x0D60);
+    };
+    const char* const argv[] = {"popr", nullptr};
+    exitCode = ExecuteRun(1, argv, harness::RunCurrentFlow, RunConsole::Discarded);
+  }
+  EXPECT_EQ(exitCode, 201);
+  EXPECT_EQ(ReadFile(path), "");
+
+  RunResult next = CaptureRun([] {
+    WriteLine("OK!");
+    CheckRange(128, -128, 127, 0x0D61);
+  });
+  EXPECT_EQ(next.exitCode, 201);
+  EXPECT_EQ(next.console, "OK!\r\n" + Message("201", "0D61"));
+}
+
 // The run's files are its own: whatever it leaves open is closed, and the
 // signal dispositions it changed are put back, so that runs can follow each
 // other in one process.

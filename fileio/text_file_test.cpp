@@ -212,6 +212,26 @@ TEST_F(TextFileTest, LinesFieldsAndCharacters) {
   }
 }
 
+// The offset of the next character counts what each operation took, the
+// blocks read before it included: an end-of-file mark is taken only by a
+// character read, and the physical end takes nothing.
+TEST_F(TextFileTest, OffsetCountsWhatTheReadsTook) {
+  const std::string bytes = "ab\r\n\r\n  12 x\r\ncd\x1a" "ef";
+  const struct {
+    const char* op;
+    uint64_t offset;
+  } steps[] = {{"F255", 2}, {"S", 4},  {"I", 10}, {"S", 14},    {"F1", 15}, {"C", 16},
+               {"E", 16},   {"S", 16}, {"C", 17}, {"F255", 19}, {"C", 19},  {"E", 19}};
+  for (uint32_t blockSize : blockSizes) {
+    Open(bytes, blockSize);
+    EXPECT_EQ(TextOffset(file), 0u);
+    for (const auto& step : steps) {
+      Trace(file, step.op);
+      EXPECT_EQ(TextOffset(file), step.offset) << step.op << ", blocks of " << blockSize;
+    }
+  }
+}
+
 TEST_F(TextFileTest, NumberTokens) {
   const ReadCase cases[] = {
       {"behind empty and blank lines", "\r\n\r\n \t \r\n  12 hours\r\n7\r\n", "I S I S E",
