@@ -85,6 +85,7 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
   TableRun run = ReadTable(name, kind == TableKind::Summer, *checker);
   report.opened = run.opened;
   report.runExit = run.exitCode;
+  report.tmz = run.tmz;
   bool stoppedOnValue = run.exitCode == error::InvalidNumber ||
                         run.exitCode == error::RangeCheck || run.exitCode == error::FloatOverflow;
   if (!run.opened || (run.exitCode != 0 && !stoppedOnValue)) {

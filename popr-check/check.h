@@ -19,6 +19,7 @@ struct TableReport {
   int readError = 0;
   bool opened = false;                   // popr opened the table
   int runExit = 0;                       // what popr's reading ended with
+  bool tmz = false;                      // a zones table of the TMZ format
   std::vector<Diagnostic> diagnostics;   // in line order
   std::vector<StoredZone> zones;         // what popr wrote, record by record
   std::vector<StoredYear> years;         // the year records, without the sentinels

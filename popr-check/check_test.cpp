@@ -327,11 +327,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, 0},
         FindingCase{"YearNotFourDigits", true,
                     "10\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n"
-                    "$7DB\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n30.10.2011 03:00 LASTSUNDAY\r\n",
+                    "$7DB\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n30.10.2011 03:00 LASTSUNDAY\r\n"
+                    "4000\r\n1\r\n",
                     {"1: warning: the year line '10' is not four digits: popr stores a bad date "
                      "(-1) for the block's year [bad-year]",
                      "5: warning: the year line '$7DB' is not four digits: popr reads the year "
-                     "2011 [bad-year]"},
+                     "2011 [bad-year]",
+                     "9: warning: the year 4000 is outside -4710..3999: popr stores a bad date "
+                     "(-1) for the block's year [bad-year]",
+                     "9: warning: the table ends before the summer switch line of this block: "
+                     "popr stores a bad date for it [short-block]"},
                     1},
         FindingCase{"YearOfTheRun", true, "0000\r\n1\r\n",
                     {"1: warning: the year '0000' stands for the year of the run: popr stores "

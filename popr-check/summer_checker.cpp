@@ -57,6 +57,11 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
                           (yearStart == BadDate
                                ? std::string("stores a bad date (-1) for the block's year")
                                : "reads the year " + std::to_string(DateParts(yearStart).year)));
+  } else if (yearStart == BadDate) {
+    findings_.Warning(span.line, "bad-year",
+                      "the year " + std::string(trimmed.View()) +
+                          " is outside -4710..3999: popr stores a bad date (-1) for the block's "
+                          "year");
   }
   std::string yearField;
   if (yearStart != BadDate && TakesTheRunYear("01.01." + trimmed, yearField)) {
