@@ -1,29 +1,39 @@
 #include "fileio/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "fileio/output_test_support.h"
 #include "fileio/run.h"
-#include "fileio/syscalls.h"
 #include "fileio/text_file.h"
+#include "tests/support/capture.h"
+#include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/fault_fake.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
-using harness::CaptureRun;
-using harness::Message;
-using harness::ReadFile;
-using harness::Redirect;
-using harness::RunFlow;
-using harness::SysGuard;
-using harness::TempDir;
+using testkit::CaptureFlow;
+using testkit::Console;
+using testkit::Fault;
+using testkit::FaultFake;
+using testkit::Op;
+using testkit::ReadFile;
+using testkit::Redirect;
+using testkit::RunFlow;
+using testkit::RunResult;
+using testkit::RuntimeError;
+using testkit::TempDir;
 
 String Name(const std::string& path) { return String(std::string_view(path)); }
 
@@ -44,49 +54,48 @@ std::string Written(void (*items)(TextRec&)) {
   return ReadFile(path);
 }
 
-struct ItemCase {
-  const char* name;
+struct ItemCase : testkit::Case {
   void (*items)(TextRec&);
   std::string expected;
 };
 
-class ConsoleItems : public ::testing::TestWithParam<ItemCase> {};
+class ConsoleItems : public testing::TestWithParam<ItemCase> {};
 
 TEST_P(ConsoleItems, PutTheirText) { EXPECT_EQ(Written(GetParam().items), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ConsoleItems,
-    ::testing::Values(
-        ItemCase{"zero", [](TextRec& f) { WriteTextInteger(f, 0); }, "0"},
-        ItemCase{"twenty", [](TextRec& f) { WriteTextInteger(f, 20); }, "20"},
-        ItemCase{"counter", [](TextRec& f) { WriteTextInteger(f, 65535); }, "65535"},
-        ItemCase{"negative", [](TextRec& f) { WriteTextInteger(f, -5); }, "-5"},
-        ItemCase{"largest", [](TextRec& f) { WriteTextInteger(f, INT32_MAX); }, "2147483647"},
-        ItemCase{"smallest", [](TextRec& f) { WriteTextInteger(f, INT32_MIN); }, "-2147483648"},
-        ItemCase{"width_pads", [](TextRec& f) { WriteTextInteger(f, 42, 5); }, "   42"},
-        ItemCase{"width_pads_sign", [](TextRec& f) { WriteTextInteger(f, -42, 4); }, " -42"},
-        ItemCase{"width_equal", [](TextRec& f) { WriteTextInteger(f, 123, 3); }, "123"},
-        ItemCase{"width_below", [](TextRec& f) { WriteTextInteger(f, 123, 2); }, "123"},
-        ItemCase{"width_negative", [](TextRec& f) { WriteTextInteger(f, 7, -3); }, "7"},
-        ItemCase{"smallest_wide", [](TextRec& f) { WriteTextInteger(f, INT32_MIN, 12); },
+    Cases, ConsoleItems,
+    testing::Values(
+        ItemCase{"Zero", [](TextRec& f) { WriteTextInteger(f, 0); }, "0"},
+        ItemCase{"Twenty", [](TextRec& f) { WriteTextInteger(f, 20); }, "20"},
+        ItemCase{"Counter", [](TextRec& f) { WriteTextInteger(f, 65535); }, "65535"},
+        ItemCase{"Negative", [](TextRec& f) { WriteTextInteger(f, -5); }, "-5"},
+        ItemCase{"Largest", [](TextRec& f) { WriteTextInteger(f, INT32_MAX); }, "2147483647"},
+        ItemCase{"Smallest", [](TextRec& f) { WriteTextInteger(f, INT32_MIN); }, "-2147483648"},
+        ItemCase{"WidthPads", [](TextRec& f) { WriteTextInteger(f, 42, 5); }, "   42"},
+        ItemCase{"WidthPadsSign", [](TextRec& f) { WriteTextInteger(f, -42, 4); }, " -42"},
+        ItemCase{"WidthEqual", [](TextRec& f) { WriteTextInteger(f, 123, 3); }, "123"},
+        ItemCase{"WidthBelow", [](TextRec& f) { WriteTextInteger(f, 123, 2); }, "123"},
+        ItemCase{"WidthNegative", [](TextRec& f) { WriteTextInteger(f, 7, -3); }, "7"},
+        ItemCase{"SmallestWide", [](TextRec& f) { WriteTextInteger(f, INT32_MIN, 12); },
                  " -2147483648"},
-        ItemCase{"string_wide", [](TextRec& f) { WriteTextString(f, "abc", 5); }, "  abc"},
-        ItemCase{"empty_string_wide", [](TextRec& f) { WriteTextString(f, "", 2); }, "  "},
-        ItemCase{"string_with_line_end", [](TextRec& f) { WriteTextString(f, "a\r\nb\x1A"); },
+        ItemCase{"StringWide", [](TextRec& f) { WriteTextString(f, "abc", 5); }, "  abc"},
+        ItemCase{"EmptyStringWide", [](TextRec& f) { WriteTextString(f, "", 2); }, "  "},
+        ItemCase{"StringWithLineEnd", [](TextRec& f) { WriteTextString(f, "a\r\nb\x1A"); },
                  "a\r\nb\x1A"},
-        ItemCase{"char_wide", [](TextRec& f) { WriteTextChar(f, 'x', 3); }, "  x"},
-        ItemCase{"char_zero", [](TextRec& f) { WriteTextChar(f, 0); }, std::string(1, '\0')},
+        ItemCase{"CharWide", [](TextRec& f) { WriteTextChar(f, 'x', 3); }, "  x"},
+        ItemCase{"CharZero", [](TextRec& f) { WriteTextChar(f, 0); }, std::string(1, '\0')},
         // Blanks and text across three fillings of the buffer.
-        ItemCase{"width_beyond_buffer", [](TextRec& f) { WriteTextChar(f, '+', 300); },
+        ItemCase{"WidthBeyondBuffer", [](TextRec& f) { WriteTextChar(f, '+', 300); },
                  std::string(299, ' ') + "+"},
-        ItemCase{"line", [](TextRec& f) {
+        ItemCase{"Line", [](TextRec& f) {
                    WriteTextString(f, "Line ");
                    WriteTextInteger(f, 7);
                    EndTextLine(f);
                    EndTextWrite(f);
                  },
                  "Line 7\r\n"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 TEST(ConsoleItems, NothingIsPutWhileANumberIsPending) {
   std::string written = Written([](TextRec& f) {
@@ -140,19 +149,20 @@ TEST(ConsoleOpen, RefusesFilesItCannotOpen) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Dir())) << "nothing under a shortened name";
 }
 
-// Every write call the run makes to the standard output, by its size.
-std::vector<size_t> consoleWrites;
-ssize_t RecordingWrite(int fd, const void* buffer, size_t count) {
-  if (fd == 1) consoleWrites.push_back(count);
-  return RealSystemCalls.write(fd, buffer, count);
+// Every write call the run made to the standard output so far, by its size.
+std::vector<size_t> ConsoleWrites(const FaultFake& fake) {
+  std::vector<size_t> sizes;
+  for (const testkit::Call& call : fake.Log(Op::Write)) {
+    if (call.fd == 1) sizes.push_back(call.count);
+  }
+  return sizes;
 }
 
 // Progress as the translator shows it: a heading and marks that do not end
 // the line, then a long line.
 const std::string longLine(150, '=');
-std::vector<size_t> writesBeforeLongLine;
 
-void ProgressFlow() {
+void ProgressFlow(const FaultFake& fake, std::vector<size_t>& writesBeforeLongLine) {
   WriteTextString(Output, "Compile Zones: ");
   EndTextWrite(Output);
   CheckInOutRes(0x0C01);
@@ -161,7 +171,7 @@ void ProgressFlow() {
     EndTextWrite(Output);
     CheckInOutRes(0x0C02);
   }
-  writesBeforeLongLine = consoleWrites;
+  writesBeforeLongLine = ConsoleWrites(fake);
   WriteTextString(Output, Name(longLine));
   EndTextLine(Output);
   CheckInOutRes(0x0C03);
@@ -170,44 +180,34 @@ void ProgressFlow() {
 const std::string progressBytes = "Compile Zones: ++++++++++" + longLine + "\r\n";
 
 TEST(ConsoleFlush, FileGetsWholeBuffersAndTheRestAtTheEnd) {
-  SysGuard guard;
-  Sys.write = RecordingWrite;
-  consoleWrites.clear();
+  FaultFake fake;
+  fake.KeepLog();
+  std::vector<size_t> writesBeforeLongLine;
 
-  harness::RunResult result = CaptureRun(ProgressFlow);
+  RunResult result = CaptureFlow([&] { ProgressFlow(fake, writesBeforeLongLine); });
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.console, progressBytes);
   EXPECT_TRUE(writesBeforeLongLine.empty());
-  EXPECT_EQ(consoleWrites, (std::vector<size_t>{128, progressBytes.size() - 128}));
+  EXPECT_EQ(ConsoleWrites(fake), (std::vector<size_t>{128, progressBytes.size() - 128}));
 }
 
 TEST(ConsoleFlush, DeviceGetsEveryStatementAtItsEnd) {
-  SysGuard guard;
-  Sys.write = RecordingWrite;
-  consoleWrites.clear();
-  int exitCode;
-  {
-    Redirect out(1, "/dev/null", O_WRONLY);
-    exitCode = RunFlow(ProgressFlow);
-  }
-  EXPECT_EQ(exitCode, 0);
+  FaultFake fake;
+  fake.KeepLog();
+  std::vector<size_t> writesBeforeLongLine;
+
+  RunResult result =
+      CaptureFlow([&] { ProgressFlow(fake, writesBeforeLongLine); }, Console::Terminal);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.console, progressBytes) << "the same bytes as on a file";
   std::vector<size_t> progress = {15, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(writesBeforeLongLine, progress);
   // The long line fills the buffer once on its way.
   progress.push_back(128);
   progress.push_back(longLine.size() + 2 - 128);
-  EXPECT_EQ(consoleWrites, progress);
-}
-
-// The first write to the standard output takes one character less.
-bool shortDone;
-ssize_t ShortOnce(int fd, const void* buffer, size_t count) {
-  if (fd == 1 && !shortDone) {
-    shortDone = true;
-    return RealSystemCalls.write(fd, buffer, count - 1);
-  }
-  return RealSystemCalls.write(fd, buffer, count);
+  EXPECT_EQ(ConsoleWrites(fake), progress);
 }
 
 void LongLineFlow() {
@@ -217,22 +217,26 @@ void LongLineFlow() {
 }
 
 TEST(ConsoleFlush, ShortWriteFailsAFileButNotADevice) {
-  SysGuard guard;
-  Sys.write = ShortOnce;
-
-  shortDone = false;
-  harness::RunResult toFile = CaptureRun(LongLineFlow);
+  // The first write to the standard output, a full buffer of 128, takes one
+  // character less.
+  const Fault shortOnce = Fault::Short(1, 127).OnFd(1);
+  FaultFake fake;
+  fake.Arm(shortOnce);
+  RunResult toFile = CaptureFlow(LongLineFlow);
+  EXPECT_EQ(fake.Triggered(), 1);
   EXPECT_EQ(toFile.exitCode, 101);
   // The block went out but for its last character; the rest was dropped.
-  EXPECT_EQ(toFile.console, longLine.substr(0, 127) + Message("101", "0C04"));
+  EXPECT_EQ(toFile.console, longLine.substr(0, 127) + RuntimeError(101, 0x0C04));
 
-  shortDone = false;
+  fake.Disarm();
+  fake.Arm(shortOnce);
   int toDevice;
   {
     Redirect out(1, "/dev/null", O_WRONLY);
     toDevice = RunFlow(LongLineFlow);
   }
   EXPECT_EQ(toDevice, 0);
+  EXPECT_EQ(fake.Triggered(), 2) << "the device write was short too";
 }
 
 TEST(ConsoleFaults, FullDeviceEndsTheRunWith101) {

@@ -1,21 +1,20 @@
 #include "fileio/errors.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "fileio/output_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
 // A missing file is 2 only where its directory is there to hold it.
 TEST(ErrorNumber, MissingFileOrMissingDirectory) {
-  harness::TempDir dir;
-  harness::WriteFile(dir.Path("plain"), "x");
-  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0755), 0);
+  testkit::TempDir dir;
+  dir.Write("plain", "x");
+  dir.MakeDir("sub");
   struct Row {
     std::string path;
     int16_t number;
@@ -23,7 +22,8 @@ TEST(ErrorNumber, MissingFileOrMissingDirectory) {
   for (const Row& row : {Row{"no-such-popr-file.txt", 2}, Row{dir.Path("zones.txt"), 2},
                          Row{dir.Path("sub/zones.txt"), 2}, Row{dir.Path("nodir/zones.txt"), 3},
                          Row{dir.Path("plain/zones.txt"), 3}, Row{"/zones-popr.txt", 2}}) {
-    EXPECT_EQ(ErrorNumber(SysOp::OpenInput, ENOENT, row.path.c_str()), row.number) << row.path;
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(ErrorNumber(SysOp::OpenInput, ENOENT, row.path.c_str()), row.number);
   }
   EXPECT_EQ(ErrorNumber(SysOp::Create, ENOENT, dir.Path("zones.tmz").c_str()), 3);
 }
@@ -41,8 +41,8 @@ TEST(ErrorNumber, DependsOnTheOperation) {
                          Row{SysOp::OpenInput, EROFS, 162}, Row{SysOp::Create, EISDIR, 5},
                          Row{SysOp::OpenInput, EMFILE, 4}, Row{SysOp::Read, ENXIO, 152},
                          Row{SysOp::Query, EBADF, 162}}) {
-    EXPECT_EQ(ErrorNumber(row.op, row.err), row.number)
-        << static_cast<int>(row.op) << " " << row.err;
+    SCOPED_TRACE(testing::Message() << static_cast<int>(row.op) << " " << row.err);
+    EXPECT_EQ(ErrorNumber(row.op, row.err), row.number);
   }
 }
 

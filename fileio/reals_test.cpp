@@ -1,8 +1,6 @@
 #include "fileio/reals.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "fileio/run.h"
+#include "tests/support/capture.h"
 
 namespace popr {
 namespace {
@@ -238,22 +237,24 @@ TEST(ParseReal, PowerOfTenConstantsAreTheNearestExtendedValues) {
   int n = 0;
   for (int k = 0; k < 10; ++k) {
     int target = 8 << k;
+    SCOPED_TRACE(testing::Message() << "10^" << target);
     for (; n < target; ++n) power.MulSmall(10);
     Ext nearest = RoundBig(power);
     long double constant = ParseOk("1E" + std::to_string(target));
     int exponent;
     long double fraction = std::frexp(constant, &exponent);
-    EXPECT_EQ(static_cast<uint64_t>(std::ldexp(fraction, 64)), nearest.sig) << "10^" << target;
-    EXPECT_EQ(exponent - 64, nearest.exp) << "10^" << target;
+    EXPECT_EQ(static_cast<uint64_t>(std::ldexp(fraction, 64)), nearest.sig);
+    EXPECT_EQ(exponent - 64, nearest.exp);
   }
 }
 
 TEST(ParseReal, ShortMantissasAreTheDecimalRoundedOnce) {
   // Up to 19 digits and |P| up to 27, M and T are exact: one rounding.
-  struct Case {
+  struct Row {
     const char* token;
     long double value;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"0.1", 0.1L},
       {"1234567890123456789", 1234567890123456789.0L},
       {"9999999999999999999E8", 9999999999999999999E8L},
@@ -262,17 +263,19 @@ TEST(ParseReal, ShortMantissasAreTheDecimalRoundedOnce) {
       {"1E27", 1E27L},
       {"-6.02214076E23", -6.02214076E23L},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseOk(c.token), c.value) << c.token;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.token);
+    EXPECT_EQ(ParseOk(row.token), row.value);
   }
 }
 
 TEST(ParseReal, LongMantissasAccumulateInExtendedPrecision) {
-  struct Case {
+  struct Row {
     std::string token;
     std::string digits;
     int p;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"5616896812869219281830745", "5616896812869219281830745", 0},
       {"60598210206474562033", "60598210206474562033", 0},
       {"98765432109876543210987654321", "98765432109876543210987654321", 0},
@@ -282,34 +285,38 @@ TEST(ParseReal, LongMantissasAccumulateInExtendedPrecision) {
       {"123456789012345678901234567E-4600", "123456789012345678901234567", -4600},
       {std::string(64, '7'), std::string(64, '7'), 0},
   };
-  for (const Case& c : cases) {
-    long double expected = ModelValue(c.digits, c.p);
-    if (c.token[0] == '-') expected = -expected;
-    EXPECT_EQ(ParseOk(c.token), expected) << c.token;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.token);
+    long double expected = ModelValue(row.digits, row.p);
+    if (row.token[0] == '-') expected = -expected;
+    EXPECT_EQ(ParseOk(row.token), expected);
   }
   // The first two mantissas are ones where the digit-by-digit accumulation
   // ends away from the integer rounded once, so they tell the two apart.
-  EXPECT_NE(ModelValue(cases[0].digits, 0), RoundedOnce(cases[0].digits));
-  EXPECT_NE(ModelValue(cases[1].digits, 0), RoundedOnce(cases[1].digits));
+  EXPECT_NE(ModelValue(rows[0].digits, 0), RoundedOnce(rows[0].digits));
+  EXPECT_NE(ModelValue(rows[1].digits, 0), RoundedOnce(rows[1].digits));
 }
 
 TEST(ParseReal, LargeExponentsScaleThroughTheConstants) {
   for (int p : {4000, -4000, 4096, -4096, 4932, -4931}) {
     std::string token = "1E" + std::to_string(p);
-    EXPECT_EQ(ParseOk(token), ModelValue("1", p)) << token;
+    SCOPED_TRACE(token);
+    EXPECT_EQ(ParseOk(token), ModelValue("1", p));
   }
 }
 
 TEST(ParseReal, SignIsAppliedLastSoZerosKeepIt) {
   for (const char* token : {"-0", "-0.000", "-.", "-1E-4998", "-0E4998"}) {
+    SCOPED_TRACE(token);
     long double value = ParseOk(token);
-    EXPECT_EQ(value, 0.0L) << token;
-    EXPECT_TRUE(std::signbit(value)) << token;
+    EXPECT_EQ(value, 0.0L);
+    EXPECT_TRUE(std::signbit(value));
   }
   for (const char* token : {"0", "+0", "1E-4998", "0E4998"}) {
+    SCOPED_TRACE(token);
     long double value = ParseOk(token);
-    EXPECT_EQ(value, 0.0L) << token;
-    EXPECT_FALSE(std::signbit(value)) << token;
+    EXPECT_EQ(value, 0.0L);
+    EXPECT_FALSE(std::signbit(value));
   }
 }
 
@@ -325,8 +332,9 @@ TEST(ParseReal, RangeOfTheExtendedFormat) {
   long double value = 7;
   for (const char* token : {"1.19E4932", "12E4931", "1E4933", "-1E4933", "1E4999", "1E-4999",
                             "1E$1387"}) {
-    EXPECT_FALSE(Parse(token, value)) << token;
-    EXPECT_EQ(value, 0.0L) << token;
+    SCOPED_TRACE(token);
+    EXPECT_FALSE(Parse(token, value));
+    EXPECT_EQ(value, 0.0L);
   }
 }
 
@@ -345,10 +353,11 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 // ---------------------------------------------------------------------------
 
 TEST(StoreSingle, RoundsToNearestTiesToEven) {
-  struct Case {
+  struct Row {
     long double value;
     float single;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {1.0L + 0x1p-24L, 1.0f},                          // tie, down to even
       {1.0L + 3 * 0x1p-24L, 1.0f + 0x1p-22f},           // tie, up to even
       {1.0L + 0x1p-24L + 0x1p-60L, 1.0f + 0x1p-23f},    // just above the tie
@@ -363,10 +372,11 @@ TEST(StoreSingle, RoundsToNearestTiesToEven) {
       {0x1p-126L - 0x1p-151L, 0x1p-126f},               // rounds up to the smallest normal
       {1e-46L, 0.0f},
   };
-  for (const Case& c : cases) {
-    float stored = StoreSingle(c.value);
-    EXPECT_EQ(stored, c.single) << static_cast<double>(c.value);
-    EXPECT_EQ(std::signbit(stored), std::signbit(c.single));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<double>(row.value));
+    float stored = StoreSingle(row.value);
+    EXPECT_EQ(stored, row.single);
+    EXPECT_EQ(std::signbit(stored), std::signbit(row.single));
   }
   float negativeZero = StoreSingle(-1e-46L);
   EXPECT_EQ(negativeZero, 0.0f);
@@ -381,50 +391,31 @@ TEST(StoreSingle, ReadValuesNearTheSingleLimit) {
   EXPECT_EQ(StoreSingle(ParseOk("1E-4998")), 0.0f);
 }
 
-long double overflowValue;
-bool storeReturned;
-
-void StoreOverflowValue() {
-  CheckSingle(overflowValue, 0x0A5C);
-  StoreSingle(overflowValue);
-  storeReturned = true;
-}
-
-// Runs the store inside a run with the standard output sent to a file.
-int RunStore(long double value, std::string& console) {
-  overflowValue = value;
-  storeReturned = false;
-  char path[] = "/tmp/popr-store-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  std::fflush(stdout);
-  int saved = dup(1);
-  dup2(fd, 1);
-  const char* argv[] = {"popr", nullptr};
-  int code = ExecuteRun(1, argv, StoreOverflowValue);
-  dup2(saved, 1);
-  close(saved);
-  console.clear();
-  char buffer[256];
-  ssize_t count;
-  lseek(fd, 0, SEEK_SET);
-  while ((count = read(fd, buffer, sizeof buffer)) > 0) console.append(buffer, static_cast<size_t>(count));
-  close(fd);
-  unlink(path);
-  return code;
+// Runs the store inside a run with the standard output sent to a file;
+// returned tells whether the store came back.
+testkit::RunResult RunStore(long double value, bool& returned) {
+  returned = false;
+  return testkit::CaptureFlow([value, &returned] {
+    CheckSingle(value, 0x0A5C);
+    StoreSingle(value);
+    returned = true;
+  });
 }
 
 TEST(CheckSingle, BeyondTheLargestSingleEndsTheRunWith205) {
   for (long double value : {1E39L, -1E39L, 0x1p128L - 0x1p103L, 1E4000L, LDBL_MAX}) {
-    std::string console;
-    EXPECT_EQ(RunStore(value, console), 205) << static_cast<double>(value);
-    EXPECT_FALSE(storeReturned);
-    EXPECT_EQ(console, "Runtime error 205 at 0000:0A5C.\r\n");
+    SCOPED_TRACE(static_cast<double>(value));
+    bool returned;
+    testkit::RunResult run = RunStore(value, returned);
+    EXPECT_EQ(run.exitCode, 205);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(run.console, "Runtime error 205 at 0000:0A5C.\r\n");
   }
-  std::string console;
-  EXPECT_EQ(RunStore(FLT_MAX, console), 0);
-  EXPECT_TRUE(storeReturned);
-  EXPECT_EQ(console, "");
+  bool returned;
+  testkit::RunResult run = RunStore(FLT_MAX, returned);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(run.console, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -5,24 +5,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "fileio/output_test_support.h"
 #include "fileio/run.h"
-#include "fileio/syscalls.h"
 #include "fileio/text_file.h"
+#include "tests/support/capture.h"
+#include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/fault_fake.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
-using harness::CaptureRun;
-using harness::Exists;
-using harness::Message;
-using harness::ReadFile;
-using harness::SysGuard;
-using harness::TempDir;
-using harness::WriteFile;
+using testkit::CaptureFlow;
+using testkit::Exists;
+using testkit::Fault;
+using testkit::FaultFake;
+using testkit::Op;
+using testkit::ReadFile;
+using testkit::RunResult;
+using testkit::RuntimeError;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 constexpr uint16_t RecSize = 23;
 
@@ -42,19 +50,12 @@ const Records records;
 
 String Name(const std::string& path) { return String(std::string_view(path)); }
 
-std::vector<size_t> recordWrites;
-ssize_t RecordingWrite(int fd, const void* buffer, size_t count) {
-  if (fd > 2) recordWrites.push_back(count);
-  return RealSystemCalls.write(fd, buffer, count);
-}
-
 TEST(RecordFile, RecordsFollowEachOtherInOneWriteEach) {
   TempDir dir;
   std::string path = dir.Path("popr_1.som");
   WriteFile(path, std::string(100, 'x'));  // an existing file is emptied
-  SysGuard guard;
-  Sys.write = RecordingWrite;
-  recordWrites.clear();
+  FaultFake fake;
+  fake.KeepLog();
   InOutRes = 0;
 
   FileRec f;
@@ -67,6 +68,10 @@ TEST(RecordFile, RecordsFollowEachOtherInOneWriteEach) {
   EXPECT_EQ(InOutRes, 0);
   EXPECT_EQ(f.Mode, fmClosed);
   EXPECT_EQ(ReadFile(path), records.First(3));
+  std::vector<size_t> recordWrites;
+  for (const testkit::Call& call : fake.Log(Op::Write)) {
+    if (call.fd > 2) recordWrites.push_back(call.count);
+  }
   EXPECT_EQ(recordWrites, (std::vector<size_t>{RecSize, RecSize, RecSize}));
 }
 
@@ -127,9 +132,9 @@ TEST(RecordFile, CreatingAnOpenFileClosesAndEmptiesIt) {
   BindRecordFile(f, Name(path));
   CreateRecordFile(f, RecSize);
   WriteRecord(f, records.bytes[0]);
-  int descriptors = harness::OpenDescriptors();
+  int descriptors = testkit::OpenDescriptors();
   CreateRecordFile(f, RecSize);
-  EXPECT_EQ(harness::OpenDescriptors(), descriptors) << "the first handle was closed";
+  EXPECT_EQ(testkit::OpenDescriptors(), descriptors) << "the first handle was closed";
   WriteRecord(f, records.bytes[1]);
   CloseRecordFile(f);
   EXPECT_EQ(InOutRes, 0);
@@ -171,8 +176,8 @@ constexpr uint16_t CreatePlace = 0x0B02;
 constexpr uint16_t WritePlace = 0x0B03;
 constexpr uint16_t ClosePlace = 0x0B04;
 
-harness::RunResult RunRecords(const std::string& kept, const std::string& target) {
-  return CaptureRun([&kept, &target] {
+RunResult RunRecords(const std::string& kept, const std::string& target) {
+  return CaptureFlow([&kept, &target] {
     static FileRec keptFile;
     static FileRec targetFile;
     BindRecordFile(keptFile, Name(kept));
@@ -196,15 +201,14 @@ harness::RunResult RunRecords(const std::string& kept, const std::string& target
   });
 }
 
-struct RealFault {
-  const char* name;
+struct RealFault : testkit::Case {
   const char* target;
   void (*prepare)(const std::string& target);
   int exitCode;
-  const char* message;
+  std::string message;
 };
 
-class RecordRunFault : public ::testing::TestWithParam<RealFault> {};
+class RecordRunFault : public testing::TestWithParam<RealFault> {};
 
 TEST_P(RecordRunFault, EndsTheRunAndKeepsWhatWasWritten) {
   const RealFault& fault = GetParam();
@@ -213,7 +217,7 @@ TEST_P(RecordRunFault, EndsTheRunAndKeepsWhatWasWritten) {
   std::string target = dir.Path(fault.target);
   fault.prepare(target);
 
-  harness::RunResult result = RunRecords(kept, target);
+  RunResult result = RunRecords(kept, target);
 
   EXPECT_EQ(result.exitCode, fault.exitCode);
   EXPECT_EQ(result.console, fault.message);
@@ -221,99 +225,65 @@ TEST_P(RecordRunFault, EndsTheRunAndKeepsWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RealSystem, RecordRunFault,
-    ::testing::Values(
-        RealFault{"missing_directory", "missing/popr_1.som", [](const std::string&) {}, 3,
-                  "Runtime error 003 at 0000:0B02.\r\n"},
-        RealFault{"directory_in_the_way", "popr_1.som",
+    Cases, RecordRunFault,
+    testing::Values(
+        RealFault{"MissingDirectory", "missing/popr_1.som", [](const std::string&) {}, 3,
+                  RuntimeError(3, 0x0B02)},
+        RealFault{"DirectoryInTheWay", "popr_1.som",
                   [](const std::string& target) { ASSERT_EQ(mkdir(target.c_str(), 0777), 0); }, 5,
-                  "Runtime error 005 at 0000:0B02.\r\n"},
-        RealFault{"link_to_full_device", "popr_1.som",
+                  RuntimeError(5, 0x0B02)},
+        RealFault{"LinkToFullDevice", "popr_1.som",
                   [](const std::string& target) {
                     ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
                   },
-                  101, "Runtime error 101 at 0000:0B03.\r\n"}),
-    harness::CaseName());
+                  101, RuntimeError(101, 0x0B03)}),
+    testkit::CaseName());
 
 // Faults the real system gives only on a broken disk or a busy system,
 // injected at the target file's open or at one of its writes.
-struct InjectedFault {
-  const char* name;
-  int openErrno;    // the open of the target fails with this, or 0
-  int failedWrite;  // the target's write that fails, from 1, or 0
-  int writeErrno;   // its errno, or 0 for a write one byte short
+struct InjectedFault : testkit::Case {
+  Fault fault;  // armed on the target file alone
   int exitCode;
-  const char* place;
+  uint16_t place;
   int recordsKept;  // whole records in the target afterwards, -1: no file
 };
 
-struct {
-  std::string path;
-  InjectedFault fault;
-  int fd = -1;
-  int writes = 0;
-} injection;
-
-int InjectingOpen(const char* path, int flags, mode_t mode) {
-  bool target = injection.path == path;
-  if (target && injection.fault.openErrno != 0) {
-    errno = injection.fault.openErrno;
-    return -1;
-  }
-  int fd = RealSystemCalls.open(path, flags, mode);
-  if (target) injection.fd = fd;
-  return fd;
-}
-
-ssize_t InjectingWrite(int fd, const void* buffer, size_t count) {
-  if (fd == injection.fd && ++injection.writes == injection.fault.failedWrite) {
-    if (injection.fault.writeErrno == 0) return RealSystemCalls.write(fd, buffer, count - 1);
-    errno = injection.fault.writeErrno;
-    return -1;
-  }
-  return RealSystemCalls.write(fd, buffer, count);
-}
-
-class RecordSeamFault : public ::testing::TestWithParam<InjectedFault> {};
+class RecordSeamFault : public testing::TestWithParam<InjectedFault> {};
 
 TEST_P(RecordSeamFault, EndsTheRunWithItsNumber) {
-  const InjectedFault& fault = GetParam();
+  const InjectedFault& c = GetParam();
   TempDir dir;
   std::string kept = dir.Path("popr_1.tmz");
   std::string target = dir.Path("popr_1.som");
-  injection.path = target;
-  injection.fault = fault;
-  injection.fd = -1;
-  injection.writes = 0;
-  SysGuard guard;
-  Sys.open = InjectingOpen;
-  Sys.write = InjectingWrite;
+  FaultFake fake;
+  fake.Arm(c.fault.OnPath(target));
 
-  harness::RunResult result = RunRecords(kept, target);
+  RunResult result = RunRecords(kept, target);
 
-  EXPECT_EQ(result.exitCode, fault.exitCode);
-  char number[4];
-  std::snprintf(number, sizeof number, "%03d", fault.exitCode);
-  EXPECT_EQ(result.console, Message(number, fault.place));
+  EXPECT_EQ(fake.Triggered(), 1);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.console, RuntimeError(c.exitCode, c.place));
   EXPECT_EQ(ReadFile(kept), records.First(2));
-  if (fault.recordsKept < 0) {
+  if (c.recordsKept < 0) {
     EXPECT_FALSE(Exists(target));
   } else {
     std::string written = ReadFile(target);
-    EXPECT_EQ(written.substr(0, fault.recordsKept * RecSize), records.First(fault.recordsKept));
+    EXPECT_EQ(written.substr(0, c.recordsKept * RecSize), records.First(c.recordsKept));
     // A short write leaves the part of the record that was taken.
-    size_t partial = fault.writeErrno == 0 ? RecSize - 1 : 0;
-    EXPECT_EQ(written.size(), fault.recordsKept * RecSize + partial);
+    size_t partial = c.fault.kind == Fault::Kind::Short ? c.fault.keep : 0;
+    EXPECT_EQ(written.size(), c.recordsKept * RecSize + partial);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Seam, RecordSeamFault,
-    ::testing::Values(InjectedFault{"too_many_open_files", EMFILE, 0, 0, 4, "0B02", -1},
-                      InjectedFault{"read_only_file_system", EROFS, 0, 0, 150, "0B02", -1},
-                      InjectedFault{"write_fault", 0, 2, EIO, 160, "0B03", 1},
-                      InjectedFault{"short_write", 0, 3, 0, 101, "0B03", 2}),
-    harness::CaseName());
+    Cases, RecordSeamFault,
+    testing::Values(
+        InjectedFault{"TooManyOpenFiles", Fault::Fail(Op::Open, 1, EMFILE), 4, 0x0B02, -1},
+        InjectedFault{"ReadOnlyFileSystem", Fault::Fail(Op::Open, 1, EROFS), 150, 0x0B02, -1},
+        InjectedFault{"WriteFault", Fault::Fail(Op::Write, 2, EIO), 160, 0x0B03, 1},
+        // The third record write is one byte short.
+        InjectedFault{"ShortWrite", Fault::Short(3, RecSize - 1), 101, 0x0B03, 2}),
+    testkit::CaseName());
 
 }  // namespace
 }  // namespace popr

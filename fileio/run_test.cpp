@@ -1,5 +1,6 @@
 #include "fileio/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -7,31 +8,37 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <string>
 #include <thread>
 
 #include "fileio/console.h"
-#include "fileio/output_test_support.h"
 #include "fileio/reals.h"
 #include "fileio/record_file.h"
 #include "fileio/syscalls.h"
 #include "fileio/text_file.h"
+#include "tests/support/capture.h"
+#include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/fault_fake.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
-using harness::CaptureRun;
-using harness::Exists;
-using harness::Message;
-using harness::ReadFile;
-using harness::Redirect;
-using harness::RunResult;
-using harness::SysGuard;
-using harness::TempDir;
-using harness::WriteFile;
+using testkit::CaptureFlow;
+using testkit::Exists;
+using testkit::Fault;
+using testkit::FaultFake;
+using testkit::Op;
+using testkit::ReadFile;
+using testkit::Redirect;
+using testkit::RunResult;
+using testkit::RuntimeError;
+using testkit::TempDir;
+using testkit::WriteFile;
 
 String Name(const std::string& path) { return String(std::string_view(path)); }
 
@@ -57,15 +64,14 @@ void OpenZones() {
   CheckInOutRes(0x0D20);
 }
 
-struct EndCase {
-  const char* name;
+struct EndCase : testkit::Case {
   const char* zonesText;  // written to the zones file first, unless null
   void (*flow)();
   int exitCode;
   std::string console;
 };
 
-class EndPath : public ::testing::TestWithParam<EndCase> {};
+class EndPath : public testing::TestWithParam<EndCase> {};
 
 TEST_P(EndPath, WritesTheMessageAfterTheConsoleText) {
   const EndCase& c = GetParam();
@@ -73,7 +79,7 @@ TEST_P(EndPath, WritesTheMessageAfterTheConsoleText) {
   zonesPath = dir.Path("zones.txt");
   if (c.zonesText != nullptr) WriteFile(zonesPath, c.zonesText);
 
-  RunResult result = CaptureRun(c.flow);
+  RunResult result = CaptureFlow(c.flow);
 
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.console, c.console);
@@ -82,16 +88,16 @@ TEST_P(EndPath, WritesTheMessageAfterTheConsoleText) {
 const std::string banner = "Local-Greenwich Time Corrections Translator For TALVIK\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, EndPath,
-    ::testing::Values(
-        EndCase{"missing_file_2", nullptr,
+    Cases, EndPath,
+    testing::Values(
+        EndCase{"MissingFile2", nullptr,
                 [] {
                   WriteLine("Local-Greenwich Time Corrections Translator For TALVIK");
                   OpenZones();
                   WriteLine("not reached");
                 },
-                2, banner + Message("002", "0D20")},
-        EndCase{"malformed_number_106", "TZN\r\n#1\r\n12x\r\n",
+                2, banner + RuntimeError(2, 0x0D20)},
+        EndCase{"MalformedNumber106", "TZN\r\n#1\r\n12x\r\n",
                 [] {
                   OpenZones();
                   String line;
@@ -109,72 +115,67 @@ INSTANTIATE_TEST_SUITE_P(
                   SkipTextLine(zones);
                   CheckInOutRes(0x0D22);
                 },
-                106, "Compile Zones: +++" + Message("106", "0D22")},
-        EndCase{"out_of_range_201", nullptr,
+                106, "Compile Zones: +++" + RuntimeError(106, 0x0D22)},
+        EndCase{"OutOfRange201", nullptr,
                 [] {
                   Write("Compile Zones: ");
                   CheckRange(127, -128, 127, 0x0D23);
                   Write("+");
                   CheckRange(128, -128, 127, 0x0D24);
                 },
-                201, "Compile Zones: +" + Message("201", "0D24")},
-        EndCase{"single_overflow_205", nullptr,
+                201, "Compile Zones: +" + RuntimeError(201, 0x0D24)},
+        EndCase{"SingleOverflow205", nullptr,
                 [] {
                   Write("Compile Zones: ");
                   CheckSingle(1e39L, 0x0FE5);
                 },
-                205, "Compile Zones: " + Message("205", "0FE5")},
-        EndCase{"pending_number_at_check", nullptr,
+                205, "Compile Zones: " + RuntimeError(205, 0x0FE5)},
+        EndCase{"PendingNumberAtCheck", nullptr,
                 [] {
                   CheckInOutRes(0x0D25);
                   InOutRes = 101;
                   CheckInOutRes(0xBEEF);
                 },
-                101, Message("101", "BEEF")},
-        EndCase{"low_eight_bits", nullptr, [] { ErrorExit(300, 0x00AB); }, 44,
-                Message("044", "00AB")},
-        EndCase{"program_exit", nullptr,
+                101, RuntimeError(101, 0xBEEF)},
+        EndCase{"LowEightBits", nullptr, [] { ErrorExit(300, 0x00AB); }, 44,
+                RuntimeError(44, 0x00AB)},
+        EndCase{"ProgramExit", nullptr,
                 [] {
                   WriteTextString(Output, "OK!");
                   EndTextLine(Output);
                   ProgramExit(7);
                 },
                 7, "OK!\r\n"},
-        EndCase{"flow_returns", nullptr, [] { WriteLine("OK!"); }, 0, "OK!\r\n"}),
-    harness::CaseName());
+        EndCase{"FlowReturns", nullptr, [] { WriteLine("OK!"); }, 0, "OK!\r\n"}),
+    testkit::CaseName());
 
-struct RangeCase {
-  const char* name;
+struct RangeCase : testkit::Case {
   int32_t value, low, high;
   bool passes;
 };
 
-class Range : public ::testing::TestWithParam<RangeCase> {};
-
-RangeCase rangeCase;
+class Range : public testing::TestWithParam<RangeCase> {};
 
 TEST_P(Range, BoundsAreInclusive) {
-  rangeCase = GetParam();
-  RunResult result = CaptureRun([] {
-    CheckRange(rangeCase.value, rangeCase.low, rangeCase.high, 0x0D30);
-  });
-  EXPECT_EQ(result.exitCode, rangeCase.passes ? 0 : 201);
-  EXPECT_EQ(result.console, rangeCase.passes ? "" : Message("201", "0D30"));
+  const RangeCase& c = GetParam();
+  RunResult result = CaptureFlow([&c] { CheckRange(c.value, c.low, c.high, 0x0D30); });
+  EXPECT_EQ(result.exitCode, c.passes ? 0 : 201);
+  EXPECT_EQ(result.console, c.passes ? "" : RuntimeError(201, 0x0D30));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Range,
-    ::testing::Values(RangeCase{"low_bound", -128, -128, 127, true},
-                      RangeCase{"high_bound", 127, -128, 127, true},
-                      RangeCase{"above", 128, -128, 127, false},
-                      RangeCase{"below", -129, -128, 127, false},
-                      RangeCase{"index_past_the_end", 21, 1, 20, false},
-                      RangeCase{"index_zero", 0, 1, 10, false},
-                      RangeCase{"whole_range", INT32_MIN, INT32_MIN, INT32_MAX, true}),
-    harness::CaseName());
+    Cases, Range,
+    testing::Values(RangeCase{"LowBound", -128, -128, 127, true},
+                      RangeCase{"HighBound", 127, -128, 127, true},
+                      RangeCase{"Above", 128, -128, 127, false},
+                      RangeCase{"Below", -129, -128, 127, false},
+                      RangeCase{"IndexPastTheEnd", 21, 1, 20, false},
+                      RangeCase{"IndexZero", 0, 1, 10, false},
+                      RangeCase{"WholeRange", INT32_MIN, INT32_MIN, INT32_MAX, true}),
+    testkit::CaseName());
 
 TEST(RunEnd, TakenNumberDoesNotEndTheRun) {
-  RunResult result = CaptureRun([] {
+  RunResult result = CaptureFlow([] {
     BindTextFile(zones, "/nonexistent-popr-directory/summer.txt");
     OpenTextInput(zones);
     EXPECT_EQ(TakeInOutRes(), 3);
@@ -189,45 +190,48 @@ TEST(RunEnd, ReadFaultIs161) {
   TempDir dir;
   zonesPath = dir.Path("zones.txt");
   WriteFile(zonesPath, "TMZ\r\n");
-  SysGuard guard;
-  Sys.read = [](int, void*, size_t) -> ssize_t {
-    errno = EIO;
-    return -1;
-  };
-  RunResult result = CaptureRun([] {
+  FaultFake fake;
+  fake.Arm(Fault::Fail(Op::Read, 1, EIO).AndLater());
+  RunResult result = CaptureFlow([] {
     OpenZones();
     String line;
     ReadTextField(zones, line);
     CheckInOutRes(0x0D40);
   });
   EXPECT_EQ(result.exitCode, 161);
-  EXPECT_EQ(result.console, Message("161", "0D40"));
+  EXPECT_EQ(result.console, RuntimeError(161, 0x0D40));
 }
 
 // A run that discards its console writes nothing to the standard output,
-// the failure message included, and still ends with the failure's number.
+// the failure message included, whether that is a file or a terminal, and
+// still ends with the failure's number; the next run prints again.
 TEST(RunEnd, DiscardedConsolePrintsNothing) {
-  TempDir dir;
-  std::string path = dir.Path("stdout");
-  int exitCode;
-  {
-    Redirect out(1, path, O_WRONLY | O_CREAT | O_TRUNC);
-    harness::CurrentFlow() = [] {
-      WriteLine("Compile Zones: +");
-      CheckRange(128, -128, 127, 0x0D60);
-    };
-    const char* const argv[] = {"popr", nullptr};
-    exitCode = ExecuteRun(1, argv, harness::RunCurrentFlow, RunConsole::Discarded);
-  }
-  EXPECT_EQ(exitCode, 201);
-  EXPECT_EQ(ReadFile(path), "");
+  for (testkit::Console console : {testkit::Console::File, testkit::Console::Terminal}) {
+    SCOPED_TRACE(console == testkit::Console::File ? "file" : "terminal");
+    RunResult discarded = testkit::Capture(
+        [] {
+          const char* const argv[] = {"popr", nullptr};
+          return ExecuteRun(
+              1, argv,
+              [] {
+                WriteLine("Compile Zones: +");
+                CheckRange(128, -128, 127, 0x0D60);
+              },
+              RunConsole::Discarded);
+        },
+        console);
+    EXPECT_EQ(discarded.exitCode, 201);
+    EXPECT_EQ(discarded.console, "");
 
-  RunResult next = CaptureRun([] {
-    WriteLine("OK!");
-    CheckRange(128, -128, 127, 0x0D61);
-  });
-  EXPECT_EQ(next.exitCode, 201);
-  EXPECT_EQ(next.console, "OK!\r\n" + Message("201", "0D61"));
+    RunResult next = CaptureFlow(
+        [] {
+          WriteLine("OK!");
+          CheckRange(128, -128, 127, 0x0D61);
+        },
+        console);
+    EXPECT_EQ(next.exitCode, 201);
+    EXPECT_EQ(next.console, "OK!\r\n" + RuntimeError(201, 0x0D61));
+  }
 }
 
 // The run's files are its own: whatever it leaves open is closed, and the
@@ -240,9 +244,9 @@ TEST(RunEnd, RunLeavesNothingBehind) {
   struct sigaction interruptBefore, pipeBefore;
   sigaction(SIGINT, nullptr, &interruptBefore);
   sigaction(SIGPIPE, nullptr, &pipeBefore);
-  int descriptors = harness::OpenDescriptors();
+  int descriptors = testkit::OpenDescriptors();
 
-  RunResult failed = CaptureRun([] {
+  RunResult failed = CaptureFlow([] {
     static FileRec records;
     OpenZones();
     BindRecordFile(records, Name(zonesPath + ".tzn"));
@@ -251,7 +255,7 @@ TEST(RunEnd, RunLeavesNothingBehind) {
     CheckRange(11, 1, 10, 0x0D51);
   });
   EXPECT_EQ(failed.exitCode, 201);
-  EXPECT_EQ(harness::OpenDescriptors(), descriptors);
+  EXPECT_EQ(testkit::OpenDescriptors(), descriptors);
 
   struct sigaction interruptAfter, pipeAfter;
   sigaction(SIGINT, nullptr, &interruptAfter);
@@ -259,7 +263,7 @@ TEST(RunEnd, RunLeavesNothingBehind) {
   EXPECT_EQ(interruptAfter.sa_handler, interruptBefore.sa_handler);
   EXPECT_EQ(pipeAfter.sa_handler, pipeBefore.sa_handler);
 
-  RunResult next = CaptureRun([] { WriteLine("OK!"); });
+  RunResult next = CaptureFlow([] { WriteLine("OK!"); });
   EXPECT_EQ(next.exitCode, 0);
   EXPECT_EQ(next.console, "OK!\r\n");
 }
@@ -282,40 +286,18 @@ void WaitingTextAndRecords() {
   WriteLine("OK!");
 }
 
-struct {
-  int fd = -1;
-  int writes = 0;
-  bool withBreak = false;
-} interruption;
-
-int NoteRecordOpen(const char* path, int flags, mode_t mode) {
-  int fd = RealSystemCalls.open(path, flags, mode);
-  if (recordPath == path) interruption.fd = fd;
-  return fd;
-}
-
-// The second record write is interrupted once, before anything is written.
-ssize_t InterruptSecondWrite(int fd, const void* buffer, size_t count) {
-  if (fd == interruption.fd && ++interruption.writes == 2) {
-    if (interruption.withBreak) NoteKeyboardBreak();
-    errno = EINTR;
-    return -1;
-  }
-  return RealSystemCalls.write(fd, buffer, count);
-}
-
 TEST(KeyboardBreak, InterruptedCallIsRetriedUnlessItWasABreak) {
   for (bool withBreak : {false, true}) {
     SCOPED_TRACE(withBreak ? "break" : "other signal");
     TempDir dir;
     recordPath = dir.Path("popr_1.som");
-    interruption = {};
-    interruption.withBreak = withBreak;
-    SysGuard guard;
-    Sys.open = NoteRecordOpen;
-    Sys.write = InterruptSecondWrite;
+    // The second record write is interrupted once, before anything is written.
+    FaultFake fake;
+    Fault second = withBreak ? Fault::Break(Op::Write, 2) : Fault::Interrupt(Op::Write, 2);
+    fake.Arm(second.OnPath(recordPath));
 
-    RunResult result = CaptureRun(WaitingTextAndRecords);
+    RunResult result = CaptureFlow(WaitingTextAndRecords);
+    EXPECT_EQ(fake.Triggered(), 1);
 
     std::string bytes(reinterpret_cast<const char*>(record), sizeof record);
     if (withBreak) {
@@ -333,7 +315,7 @@ TEST(KeyboardBreak, InterruptedCallIsRetriedUnlessItWasABreak) {
 TEST(KeyboardBreak, BreakBetweenCallsEndsTheRunAtTheNextCall) {
   TempDir dir;
   recordPath = dir.Path("popr_1.som");
-  RunResult result = CaptureRun([] {
+  RunResult result = CaptureFlow([] {
     NoteKeyboardBreak();
     WaitingTextAndRecords();
   });
@@ -344,22 +326,11 @@ TEST(KeyboardBreak, BreakBetweenCallsEndsTheRunAtTheNextCall) {
 }
 
 // A read blocked on a FIFO: a second thread sends SIGINT to the run's
-// thread for as long as the read has not returned. The first signal may
-// land just before the read starts to wait; a later one then interrupts it.
-// The read only returns once the sender has stopped, so no signal reaches
-// the process after the run has put the default disposition back.
-std::atomic<bool> inRead{false};
-std::atomic<bool> senderDone{false};
-
-ssize_t WatchedRead(int fd, void* buffer, size_t count) {
-  inRead = true;
-  ssize_t result = RealSystemCalls.read(fd, buffer, count);
-  int saved = errno;
-  inRead = false;
-  while (!senderDone) std::this_thread::yield();
-  errno = saved;
-  return result;
-}
+// thread for as long as the fake sees the read under way. The first signal
+// may land just before the read starts to wait; a later one then interrupts
+// it. One sent just as the read returns may arrive after the run has put the
+// previous disposition back: the test holds a handler that lets it pass.
+void LetSignalPass(int) {}
 
 TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   TempDir dir;
@@ -368,32 +339,34 @@ TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   // Held open for writing too, so that a read waits instead of ending.
   int fifo = open(fifoPath.c_str(), O_RDWR);
   ASSERT_GE(fifo, 0);
-  SysGuard guard;
-  Sys.read = WatchedRead;
-  inRead = false;
-  senderDone = false;
+  struct sigaction passing = {};
+  passing.sa_handler = LetSignalPass;
+  sigemptyset(&passing.sa_mask);
+  passing.sa_flags = SA_RESTART;
+  struct sigaction before;
+  sigaction(SIGINT, &passing, &before);
+  FaultFake fake;
 
   pthread_t runThread = pthread_self();
-  std::thread sender([runThread, fifo] {
+  std::thread sender([runThread, fifo, &fake] {
     // A run that never reads, or a read that no break interrupts, fails the
     // test instead of hanging it: after the deadline the read is fed.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!inRead && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (!fake.InCall(Op::Read) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     const timespec pause = {0, 1000000};
-    while (inRead && std::chrono::steady_clock::now() < deadline) {
+    while (fake.InCall(Op::Read) && std::chrono::steady_clock::now() < deadline) {
       pthread_kill(runThread, SIGINT);
       nanosleep(&pause, nullptr);
     }
-    if (inRead) {
+    if (fake.InCall(Op::Read)) {
       ADD_FAILURE() << "the break did not interrupt the read";
       EXPECT_EQ(write(fifo, "\r", 1), 1);
     }
-    senderDone = true;
   });
   RunResult result;
   {
     Redirect in(0, fifo);
-    result = CaptureRun([] {
+    result = CaptureFlow([] {
       Write("Compile Zones: +");
       String line;
       ReadTextField(Input, line);
@@ -403,6 +376,7 @@ TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   }
   sender.join();
   close(fifo);
+  sigaction(SIGINT, &before, nullptr);
 
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.console, "Compile Zones: +");

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,59 +13,19 @@
 
 #include "fileio/errors.h"
 #include "fileio/run.h"
-#include "fileio/syscalls.h"
+#include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/fault_fake.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
 using namespace std::string_literals;
-
-// A scratch directory with the fixture files of one test.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/popr-text-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "/tmp";
-  }
-  ~ScratchDirectory() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-      if (unlink(it->c_str()) != 0) rmdir(it->c_str());
-    }
-    rmdir(path_.c_str());
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string path = path_ + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
-    made_.push_back(path);
-    return path;
-  }
-  std::string Directory(const std::string& name) {
-    std::string path = path_ + "/" + name;
-    EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-    made_.push_back(path);
-    return path;
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  std::vector<std::string> made_;
-};
-
-// The lowest free descriptor: equal before and after an operation when the
-// operation left no descriptor open.
-int LowestFreeDescriptor() {
-  int fd = dup(2);
-  close(fd);
-  return fd;
-}
+using testkit::Fault;
+using testkit::FaultFake;
+using testkit::LowestFreeDescriptor;
+using testkit::Op;
 
 std::string Escaped(const uint8_t* chars, size_t count) {
   std::string out;
@@ -140,12 +98,11 @@ std::string Trace(TextRec& f, const std::string& ops) {
 // then straddle block boundaries at every position.
 const uint32_t blockSizes[] = {1, 2, 3, 128, InputBlockSize};
 
-class TextFileTest : public testing::Test {
+class TextFile : public testing::Test {
  protected:
   void SetUp() override { InOutRes = 0; }
   void TearDown() override {
     if (file.Mode == fmInput) CloseTextFile(file);
-    Sys = RealSystemCalls;
     InOutRes = 0;
   }
 
@@ -161,108 +118,113 @@ class TextFileTest : public testing::Test {
     return Trace(file, ops);
   }
 
-  ScratchDirectory scratch;
+  testkit::TempDir scratch;
   TextRec file;
 };
 
 // ---------------------------------------------------------------------------
 // Reading rules, each case at every block size.
 
-struct ReadCase {
-  const char* name;
+struct ReadCase : testkit::Case {
   std::string bytes;
   std::string ops;
   std::string trace;
 };
 
-TEST_F(TextFileTest, LinesFieldsAndCharacters) {
-  std::string longLine;
-  for (int k = 0; k < 300; ++k) longLine += static_cast<char>('a' + k % 26);
-  const ReadCase cases[] = {
-      {"carriage return and line feed", "ab\r\ncd\r\n", "F255 S E F255 S E",
-       "[ab] S more [cd] S end"},
-      {"carriage return alone ends a line", "ab\rcd", "F255 S F255 E", "[ab] S [cd] end"},
-      {"line feeds only make one line", "ab\ncd\nef\n", "F255 S E",
-       "[ab<10>cd<10>ef<10>] S end"},
-      {"only one line feed belongs to a line end", "a\r\n\nb", "F255 S F255 E",
-       "[a] S [<10>b] end"},
-      {"two carriage returns are two line ends", "a\r\r\nb", "F255 S F255 S F255 E",
-       "[a] S [] S [b] end"},
-      {"not at the end before the last line end", "a\r\n", "F255 E S E", "[a] more S end"},
-      {"control characters are copied", "a\tb\0c\x1b" "d\r"s, "F255", "[a<9>b<0>c<27>d]"},
-      {"a field at its maximum leaves the rest", "abcdef\r\ng", "F3 F3 F3 S F3",
-       "[abc] [def] [] S [g]"},
-      {"300 characters keep the first 255", longLine + "\r\nnext", "F255 S F255 E",
-       "[" + longLine.substr(0, 255) + "] S [next] end"},
-      {"line feeds do not end a field", longLine.substr(0, 200) + "\n" + longLine, "F255 S E",
-       "[" + longLine.substr(0, 200) + "<10>" + longLine.substr(0, 54) + "] S end"},
-      {"characters at line ends", "a\r\nb", "C C C C C C", "a <13> <10> b <26> <26>"},
-      {"end-of-file mark in the middle", "ab\x1a" "cd\r\n", "F255 E S E F255 C C E F255 S E",
-       "[ab] end S end [] <26> c more [d] S end"},
-      {"empty file", "", "E F255 S C C I R E", "end [] S <26> <26> 0 0 end"},
-      {"switch line", "28.03.2010 02:00 LASTSUNDAY\r\n", "F10 C F5 F255 S E",
-       "[28.03.2010] <32> [02:00] [<32>LASTSUNDAY] S end"},
-      {"switch line with an early line end", "1.3.2010\r\n02:00 x\r\n", "F10 C F5 F255 S E",
-       "[1.3.2010] <13> [<10>02:0] [0<32>x] S end"},
-  };
+class TextFileReading : public TextFile, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextFileReading, GivesTheTraceAtEveryBlockSize) {
+  const ReadCase& c = GetParam();
   for (uint32_t blockSize : blockSizes) {
-    for (const ReadCase& c : cases) {
-      EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace) << c.name << ", blocks of " << blockSize;
-    }
+    SCOPED_TRACE(testing::Message() << "blocks of " << blockSize);
+    EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace);
   }
 }
+
+// 300 characters, a to z over and over.
+const std::string longLine = [] {
+  std::string line;
+  for (int k = 0; k < 300; ++k) line += static_cast<char>('a' + k % 26);
+  return line;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileReading,
+    testing::Values(
+        // Lines, fields and characters.
+        ReadCase{"CarriageReturnAndLineFeed", "ab\r\ncd\r\n", "F255 S E F255 S E",
+                 "[ab] S more [cd] S end"},
+        ReadCase{"CarriageReturnAloneEndsALine", "ab\rcd", "F255 S F255 E", "[ab] S [cd] end"},
+        ReadCase{"LineFeedsOnlyMakeOneLine", "ab\ncd\nef\n", "F255 S E",
+                 "[ab<10>cd<10>ef<10>] S end"},
+        ReadCase{"OnlyOneLineFeedBelongsToALineEnd", "a\r\n\nb", "F255 S F255 E",
+                 "[a] S [<10>b] end"},
+        ReadCase{"TwoCarriageReturnsAreTwoLineEnds", "a\r\r\nb", "F255 S F255 S F255 E",
+                 "[a] S [] S [b] end"},
+        ReadCase{"NotAtTheEndBeforeTheLastLineEnd", "a\r\n", "F255 E S E", "[a] more S end"},
+        ReadCase{"ControlCharactersAreCopied", "a\tb\0c\x1b" "d\r"s, "F255", "[a<9>b<0>c<27>d]"},
+        ReadCase{"AFieldAtItsMaximumLeavesTheRest", "abcdef\r\ng", "F3 F3 F3 S F3",
+                 "[abc] [def] [] S [g]"},
+        ReadCase{"LongLineKeepsTheFirst255", longLine + "\r\nnext", "F255 S F255 E",
+                 "[" + longLine.substr(0, 255) + "] S [next] end"},
+        ReadCase{"LineFeedsDoNotEndAField", longLine.substr(0, 200) + "\n" + longLine, "F255 S E",
+                 "[" + longLine.substr(0, 200) + "<10>" + longLine.substr(0, 54) + "] S end"},
+        ReadCase{"CharactersAtLineEnds", "a\r\nb", "C C C C C C", "a <13> <10> b <26> <26>"},
+        ReadCase{"EndOfFileMarkInTheMiddle", "ab\x1a" "cd\r\n", "F255 E S E F255 C C E F255 S E",
+                 "[ab] end S end [] <26> c more [d] S end"},
+        ReadCase{"EmptyFile", "", "E F255 S C C I R E", "end [] S <26> <26> 0 0 end"},
+        ReadCase{"SwitchLine", "28.03.2010 02:00 LASTSUNDAY\r\n", "F10 C F5 F255 S E",
+                 "[28.03.2010] <32> [02:00] [<32>LASTSUNDAY] S end"},
+        ReadCase{"SwitchLineWithAnEarlyLineEnd", "1.3.2010\r\n02:00 x\r\n", "F10 C F5 F255 S E",
+                 "[1.3.2010] <13> [<10>02:0] [0<32>x] S end"},
+        // Number tokens.
+        ReadCase{"NumberBehindEmptyAndBlankLines", "\r\n\r\n \t \r\n  12 hours\r\n7\r\n",
+                 "I S I S E", "12 S 7 S end"},
+        ReadCase{"WordDirectlyAfterTheDigits", "12hours\r\n5", "I F255", "0!106 []"},
+        ReadCase{"CommentWhereANumberStands", "# zone one\r\n", "I F255",
+                 "0!106 [<32>zone<32>one]"},
+        ReadCase{"OnlySeparatorsBeforeTheEnd", " \r\n\t ", "I R E", "0 0 end"},
+        ReadCase{"EndOfFileMarkBeforeTheToken", " \r\n\x1a 5", "I E C", "0 end <26>"},
+        ReadCase{"EndOfFileMarkEndsTheToken", "12\x1a" "34", "I I E", "12 0 end"},
+        ReadCase{"Code127IsATokenCharacter", "\x1f\x7f" "12", "I", "0!106"},
+        ReadCase{"Codes0To31Separate", "\0\x01\x1f" "12\x00" "7"s, "I I", "12 7"},
+        ReadCase{"HighCodesAreTokenCharacters", "5\xff", "I", "0!106"},
+        ReadCase{"ThirtyNineZerosThen5", std::string(39, '0') + "5\r\nx", "I F255 S F255",
+                 "0 [00000005] S [x]"},
+        ReadCase{"IntegerTokenOf32Characters", std::string(31, '0') + "42", "I I", "4 2"},
+        ReadCase{"RealTokenOf64Characters", "1" + std::string(63, '0') + "x", "R F255", "1e+63 [x]"},
+        ReadCase{"RealAndTheRestOfItsLine", "2.5 hours\r\n-3", "R S I", "2.5 S -3"},
+        ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"}),
+    testkit::CaseName());
 
 // The offset of the next character counts what each operation took, the
 // blocks read before it included: an end-of-file mark is taken only by a
 // character read, and the physical end takes nothing.
-TEST_F(TextFileTest, OffsetCountsWhatTheReadsTook) {
-  const std::string bytes = "ab\r\n\r\n  12 x\r\ncd\x1a" "ef";
-  const struct {
+TEST_F(TextFile, OffsetCountsWhatTheReadsTook) {
+  struct Row {
     const char* op;
-    uint64_t offset;
-  } steps[] = {{"F255", 2}, {"S", 4},  {"I", 10}, {"S", 14},    {"F1", 15}, {"C", 16},
-               {"E", 16},   {"S", 16}, {"C", 17}, {"F255", 19}, {"C", 19},  {"E", 19}};
-  for (uint32_t blockSize : blockSizes) {
-    Open(bytes, blockSize);
-    EXPECT_EQ(TextOffset(file), 0u);
-    for (const auto& step : steps) {
-      Trace(file, step.op);
-      EXPECT_EQ(TextOffset(file), step.offset) << step.op << ", blocks of " << blockSize;
-    }
-  }
-}
-
-TEST_F(TextFileTest, NumberTokens) {
-  const ReadCase cases[] = {
-      {"behind empty and blank lines", "\r\n\r\n \t \r\n  12 hours\r\n7\r\n", "I S I S E",
-       "12 S 7 S end"},
-      {"a word directly after the digits", "12hours\r\n5", "I F255", "0!106 []"},
-      {"a comment where a number stands", "# zone one\r\n", "I F255", "0!106 [<32>zone<32>one]"},
-      {"only separators before the end", " \r\n\t ", "I R E", "0 0 end"},
-      {"an end-of-file mark before the token", " \r\n\x1a 5", "I E C", "0 end <26>"},
-      {"an end-of-file mark ends the token", "12\x1a" "34", "I I E", "12 0 end"},
-      {"code 127 is a token character", "\x1f\x7f" "12", "I", "0!106"},
-      {"codes 0 to 31 separate", "\0\x01\x1f" "12\x00" "7"s, "I I", "12 7"},
-      {"high codes are token characters", "5\xff", "I", "0!106"},
-      {"39 zeros then 5", std::string(39, '0') + "5\r\nx", "I F255 S F255", "0 [00000005] S [x]"},
-      {"a 32-character integer token", std::string(31, '0') + "42", "I I", "4 2"},
-      {"a 64-character real token", "1" + std::string(63, '0') + "x", "R F255", "1e+63 [x]"},
-      {"a real and the rest of its line", "2.5 hours\r\n-3", "R S I", "2.5 S -3"},
-      {"a real cut inside its exponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"},
+    uint64_t offset;  // after the operation
   };
+  const Row rows[] = {{"F255", 2}, {"S", 4},  {"I", 10}, {"S", 14},    {"F1", 15}, {"C", 16},
+                      {"E", 16},   {"S", 16}, {"C", 17}, {"F255", 19}, {"C", 19},  {"E", 19}};
   for (uint32_t blockSize : blockSizes) {
-    for (const ReadCase& c : cases) {
-      EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace) << c.name << ", blocks of " << blockSize;
+    Open("ab\r\n\r\n  12 x\r\ncd\x1a" "ef", blockSize);
+    EXPECT_EQ(TextOffset(file), 0u);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.op << " to " << row.offset << ", blocks of " << blockSize);
+      Trace(file, row.op);
+      EXPECT_EQ(TextOffset(file), row.offset);
     }
   }
 }
 
-TEST_F(TextFileTest, IntegerTokenTable) {
-  struct Case {
+TEST_F(TextFile, IntegerTokenTable) {
+  struct Row {
     const char* token;
     int32_t value;  // read with no error, unless malformed
     bool malformed;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"+5", 5, false},
       {"-0", 0, false},
       {"0000000123", 123, false},
@@ -283,21 +245,23 @@ TEST_F(TextFileTest, IntegerTokenTable) {
       {"$", 0, true},
   };
   for (uint32_t blockSize : blockSizes) {
-    for (const Case& c : cases) {
-      Open("\t"s + c.token + " \r\n", blockSize);
-      EXPECT_EQ(ReadTextInteger(file), c.value) << c.token << ", blocks of " << blockSize;
-      EXPECT_EQ(InOutRes, c.malformed ? 106 : 0) << c.token << ", blocks of " << blockSize;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.token << ", blocks of " << blockSize);
+      Open("\t"s + row.token + " \r\n", blockSize);
+      EXPECT_EQ(ReadTextInteger(file), row.value);
+      EXPECT_EQ(InOutRes, row.malformed ? 106 : 0);
       InOutRes = 0;
     }
   }
 }
 
-TEST_F(TextFileTest, RealTokenTable) {
-  struct Case {
+TEST_F(TextFile, RealTokenTable) {
+  struct Row {
     const char* token;
     long double value;  // read with no error, unless malformed
     bool malformed;
-  } cases[] = {
+  };
+  const Row rows[] = {
       {"5", 5, false},        {"+5", 5, false},       {"5.", 5, false},
       {"5.000", 5, false},    {".5", 0.5L, false},    {"-2.75", -2.75L, false},
       {".", 0, false},        {"1e+2", 100, false},   {"1E2", 100, false},
@@ -308,12 +272,13 @@ TEST_F(TextFileTest, RealTokenTable) {
       {"1,5", 0, true},       {"5x", 0, true},        {"$5", 0, true},
   };
   for (uint32_t blockSize : blockSizes) {
-    for (const Case& c : cases) {
-      Open("\r\n "s + c.token + "\r\n", blockSize);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.token << ", blocks of " << blockSize);
+      Open("\r\n "s + row.token + "\r\n", blockSize);
       long double value = ReadTextReal(file);
-      EXPECT_EQ(value, c.value) << c.token << ", blocks of " << blockSize;
-      EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.token;
-      EXPECT_EQ(InOutRes, c.malformed ? 106 : 0) << c.token << ", blocks of " << blockSize;
+      EXPECT_EQ(value, row.value);
+      EXPECT_EQ(std::signbit(value), std::signbit(row.value));
+      EXPECT_EQ(InOutRes, row.malformed ? 106 : 0);
       InOutRes = 0;
     }
     Open("1E4000\r\n", blockSize);
@@ -326,7 +291,7 @@ TEST_F(TextFileTest, RealTokenTable) {
 // ---------------------------------------------------------------------------
 // Entry tests and the file's life.
 
-TEST_F(TextFileTest, ReadingAFileNotOpenForInputGives104) {
+TEST_F(TextFile, ReadingAFileNotOpenForInputGives104) {
   static TextRec neverBound;  // all zeros, as every variable starts
   const std::string empty = "[]!104 <26>!104 0!104 0!104 S!104 end!104";
   EXPECT_EQ(Trace(neverBound, "F255 C I R S E"), empty);
@@ -340,7 +305,7 @@ TEST_F(TextFileTest, ReadingAFileNotOpenForInputGives104) {
   file.Mode = fmClosed;
 }
 
-TEST_F(TextFileTest, APendingNumberMakesReadingDoNothing) {
+TEST_F(TextFile, APendingNumberMakesReadingDoNothing) {
   Open("12 ab\r\ncd", 2);
   uint8_t chars[255];
   uint8_t len = 99;
@@ -356,58 +321,54 @@ TEST_F(TextFileTest, APendingNumberMakesReadingDoNothing) {
       {"end", [](TextRec& f) { EXPECT_TRUE(TextAtEnd(f)); }},
   };
   for (const auto& op : ops) {
+    SCOPED_TRACE(op.name);
     InOutRes = 7;
     op.op(file);
-    EXPECT_EQ(InOutRes, 7) << op.name;
+    EXPECT_EQ(InOutRes, 7);
   }
   InOutRes = 0;
   ReadTextField(file, chars, len, 255);
   EXPECT_EQ(Escaped(chars, len), "12<32>ab");  // nothing was taken
 }
 
-TEST_F(TextFileTest, OpenErrorsLeaveTheFileClosed) {
-  std::string directory = scratch.Directory("sub");
-  struct Case {
+TEST_F(TextFile, OpenErrorsLeaveTheFileClosed) {
+  std::string directory = scratch.MakeDir("sub");
+  struct Row {
     const char* name;
     std::string path;
     int16_t number;
-  } cases[] = {
-      {"missing file", scratch.Path() + "/missing.txt", 2},
+  };
+  const Row rows[] = {
+      {"missing file", scratch.Path("missing.txt"), 2},
       {"missing file, relative name", "popr-surely-missing.txt", 2},
-      {"missing directory", scratch.Path() + "/nowhere/zones.txt", 3},
+      {"missing directory", scratch.Path("nowhere/zones.txt"), 3},
       {"a directory", directory, 5},
   };
-  for (const Case& c : cases) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     int freeBefore = LowestFreeDescriptor();
-    BindTextFile(file, c.path.c_str());
+    BindTextFile(file, row.path.c_str());
     OpenTextInput(file);
-    EXPECT_EQ(InOutRes, c.number) << c.name;
-    EXPECT_EQ(file.Mode, fmClosed) << c.name;
-    EXPECT_EQ(LowestFreeDescriptor(), freeBefore) << c.name;
+    EXPECT_EQ(InOutRes, row.number);
+    EXPECT_EQ(file.Mode, fmClosed);
+    EXPECT_EQ(LowestFreeDescriptor(), freeBefore);
     InOutRes = 0;
-    EXPECT_EQ(Trace(file, "F255"), "[]!104") << c.name;
+    EXPECT_EQ(Trace(file, "F255"), "[]!104");
   }
 }
 
-int opens;
-int closes;
-
-TEST_F(TextFileTest, ACutNameOpensNothing) {
+TEST_F(TextFile, ACutNameOpensNothing) {
   String name = scratch.Write("in.txt", "x").c_str();
   name.cut = true;
-  opens = 0;
-  Sys.open = [](const char* path, int flags, mode_t mode) {
-    ++opens;
-    return RealSystemCalls.open(path, flags, mode);
-  };
+  FaultFake fake;
   BindTextFile(file, name);
   OpenTextInput(file);
   EXPECT_EQ(InOutRes, 3);
   EXPECT_EQ(file.Mode, fmClosed);
-  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(fake.Calls(Op::Open), 0);
 }
 
-TEST_F(TextFileTest, NameEndsAtAZeroByte) {
+TEST_F(TextFile, NameEndsAtAZeroByte) {
   std::string path = scratch.Write("in.txt", "zero");
   BindTextFile(file, String(path + "\0junk"s));
   EXPECT_EQ(file.Name.View(), path);
@@ -416,14 +377,14 @@ TEST_F(TextFileTest, NameEndsAtAZeroByte) {
   EXPECT_EQ(Trace(file, "F255"), "[zero]");
 }
 
-TEST_F(TextFileTest, OpeningANeverBoundFileGives102) {
+TEST_F(TextFile, OpeningANeverBoundFileGives102) {
   static TextRec neverBound;
   OpenTextInput(neverBound);
   EXPECT_EQ(InOutRes, 102);
   EXPECT_EQ(neverBound.Mode, 0);
 }
 
-TEST_F(TextFileTest, CloseReleasesTheHandle) {
+TEST_F(TextFile, CloseReleasesTheHandle) {
   int freeBefore = LowestFreeDescriptor();
   Open("abc", 128);
   EXPECT_EQ(file.Handle, freeBefore);
@@ -437,24 +398,32 @@ TEST_F(TextFileTest, CloseReleasesTheHandle) {
   EXPECT_EQ(file.Mode, fmClosed);
 }
 
-int closedHandle;
-
-TEST_F(TextFileTest, OnlyTheStandardHandlesStayOpen) {
-  Sys.close = [](int fd) {  // records the call and leaves the descriptor alone
-    closedHandle = fd;
-    return 0;
-  };
-  for (int handle : {0, 1, 2, 3, 4}) {
+TEST_F(TextFile, OnlyTheStandardHandlesStayOpen) {
+  // Two handles above 2 of the test's own, which the close may take.
+  int above[] = {open("/dev/null", O_RDONLY), open("/dev/null", O_RDONLY)};
+  ASSERT_GT(above[0], 2);
+  ASSERT_GT(above[1], 2);
+  for (int handle : {0, 1, 2, above[0], above[1]}) {
+    SCOPED_TRACE(handle);
+    FaultFake fake;
+    fake.KeepLog();
     BindTextFile(file, "x");
     file.Mode = fmInput;
     file.Handle = handle;
-    closedHandle = -1;
     CloseTextFile(file);
-    EXPECT_EQ(closedHandle, handle > 2 ? handle : -1) << handle;
+    std::vector<testkit::Call> closes = fake.Log(Op::Close);
+    if (handle > 2) {
+      ASSERT_EQ(closes.size(), 1u);
+      EXPECT_EQ(closes[0].fd, handle);
+      EXPECT_EQ(fcntl(handle, F_GETFD), -1) << "closed";
+    } else {
+      EXPECT_TRUE(closes.empty());
+      EXPECT_NE(fcntl(handle, F_GETFD), -1) << "still open";
+    }
   }
 }
 
-TEST_F(TextFileTest, ReopeningClosesAndStartsAtTheBeginning) {
+TEST_F(TextFile, ReopeningClosesAndStartsAtTheBeginning) {
   int freeBefore = LowestFreeDescriptor();
   Open("abc\r\ndef", 2);
   EXPECT_EQ(Trace(file, "F255 S"), "[abc] S");
@@ -464,92 +433,68 @@ TEST_F(TextFileTest, ReopeningClosesAndStartsAtTheBeginning) {
   EXPECT_EQ(Trace(file, "F255 S F255"), "[abc] S [def]");
 }
 
-TEST_F(TextFileTest, EmptyNameReadsTheStandardInput) {
+TEST_F(TextFile, EmptyNameReadsTheStandardInput) {
   std::string path = scratch.Write("stdin.txt", "from standard input\r\n");
   int source = open(path.c_str(), O_RDONLY);
   ASSERT_GE(source, 0);
-  int saved = dup(0);
-  dup2(source, 0);
+  testkit::Redirect in(0, source);
   close(source);
-  opens = 0;
-  closes = 0;
-  Sys.open = [](const char* p, int flags, mode_t mode) {
-    ++opens;
-    return RealSystemCalls.open(p, flags, mode);
-  };
-  Sys.close = [](int fd) {
-    ++closes;
-    return RealSystemCalls.close(fd);
-  };
+  FaultFake fake;
   BindTextFile(file, "", 4);
   OpenTextInput(file);
   EXPECT_EQ(InOutRes, 0);
   EXPECT_EQ(file.Handle, 0);
   EXPECT_EQ(Trace(file, "F255 S E"), "[from<32>standard<32>input] S end");
   CloseTextFile(file);
-  EXPECT_EQ(opens, 0);
-  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(fake.Calls(Op::Open), 0);
+  EXPECT_EQ(fake.Calls(Op::Close), 0);
   EXPECT_NE(fcntl(0, F_GETFD), -1);  // the standard handle stays open
-  Sys = RealSystemCalls;
-  dup2(saved, 0);
-  close(saved);
 }
 
-int reads;
-size_t largestRequest;
-
-TEST_F(TextFileTest, OneReadPerBlock) {
-  reads = 0;
-  largestRequest = 0;
-  Sys.read = [](int fd, void* buffer, size_t count) {
-    ++reads;
-    if (count > largestRequest) largestRequest = count;
-    return RealSystemCalls.read(fd, buffer, count);
-  };
+TEST_F(TextFile, OneReadPerBlock) {
+  FaultFake fake;
+  fake.KeepLog();
   Open("0123456789", 3);
   EXPECT_EQ(Trace(file, "F255"), "[0123456789]");
-  EXPECT_EQ(reads, 5);  // 3 + 3 + 3 + 1 bytes, then the physical end
+  EXPECT_EQ(fake.Calls(Op::Read), 5);  // 3 + 3 + 3 + 1 bytes, then the physical end
+  size_t largestRequest = 0;
+  for (const testkit::Call& call : fake.Log(Op::Read)) {
+    if (call.count > largestRequest) largestRequest = call.count;
+  }
   EXPECT_EQ(largestRequest, 3u);
 }
 
-int readsBeforeFailure;
-
-ssize_t FailingRead(int fd, void* buffer, size_t count) {
-  if (readsBeforeFailure-- > 0) return RealSystemCalls.read(fd, buffer, count);
-  errno = EIO;
-  return -1;
-}
-
-TEST_F(TextFileTest, FailedReadIsPendingAndCountsAsTheEnd) {
+TEST_F(TextFile, FailedReadIsPendingAndCountsAsTheEnd) {
   Open("ab\r\ncd", 2);
-  readsBeforeFailure = 2;
-  Sys.read = FailingRead;
+  FaultFake fake;
+  // Two blocks come in, then every read fails.
+  fake.Arm(Fault::Fail(Op::Read, 3, EIO).AndLater());
   EXPECT_EQ(Trace(file, "F255 S"), "[ab] S");  // the line end came with the second block
   EXPECT_EQ(Trace(file, "F255 E C"), "[]!161 end!161 <26>!161");  // 161: read fault
 
   // A token cut short by the failure keeps the read's number, not 106.
   Open("1x34", 2);
-  readsBeforeFailure = 1;
+  fake.Disarm();
+  fake.Arm(Fault::Fail(Op::Read, 2, EIO).AndLater());
   EXPECT_EQ(Trace(file, "I"), "0!161");
 }
 
-TEST_F(TextFileTest, FailedCloseIsPending) {
+TEST_F(TextFile, FailedCloseIsPending) {
   Open("x", 128);
-  Sys.close = [](int fd) {
-    RealSystemCalls.close(fd);
-    errno = EIO;
-    return -1;
-  };
+  int handle = file.Handle;
+  FaultFake fake;
+  fake.Arm(Fault::Fail(Op::Close, 1, EIO));
   CloseTextFile(file);
   EXPECT_EQ(InOutRes, ErrorNumber(SysOp::Close, EIO));
   EXPECT_EQ(file.Mode, fmClosed);
+  EXPECT_EQ(fcntl(handle, F_GETFD), -1) << "the handle is released all the same";
 }
 
 bool openWhenWrittenOut;
 
 void NoteWrittenOut(TextRec& f) { openWhenWrittenOut = fcntl(f.Handle, F_GETFD) != -1; }
 
-TEST_F(TextFileTest, ClosingAnOutputFileWritesItOutFirst) {
+TEST_F(TextFile, ClosingAnOutputFileWritesItOutFirst) {
   int freeBefore = LowestFreeDescriptor();
   BindTextFile(file, "");
   file.Mode = fmOutput;

@@ -7,8 +7,6 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,37 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cases.h"
+#include "tests/support/temp_dir.h"
+
 namespace popr::check {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/popr-check-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~TempDir() { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + "/" + name;
-  }
-  const std::string& Dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
-
-// Makes dir the working directory until the guard goes.
-class WorkingDir {
- public:
-  explicit WorkingDir(const std::string& dir) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~WorkingDir() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
+using testkit::CaseName;
+using testkit::TempDir;
+using testkit::WorkingDir;
 
 struct Output {
   int status;
@@ -79,23 +55,13 @@ std::string RunYear() {
   return std::to_string(local.tm_year + 1900);
 }
 
-struct FindingCase {
-  const char* name;
+struct FindingCase : testkit::Case {
   bool summer;
   std::string table;
   std::vector<std::string> lines;  // on the standard error, "t.txt:" before each
   int status;
 };
 
-void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
-
-// Names each case's test by the case's name.
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const testing::TestParamInfo<Param>& param) const {
-    return param.param.name;
-  }
-};
 
 class Findings : public testing::TestWithParam<FindingCase> {};
 
@@ -471,14 +437,12 @@ TEST(Examples, GiveNoOutputAndStatusZero) {
   }
 }
 
-struct OptionCase {
-  const char* name;
+struct OptionCase : testkit::Case {
   std::vector<std::string> args;  // in a directory of the fixture files below
   std::string err;
   int status;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class Options : public testing::TestWithParam<OptionCase> {};
 
@@ -490,7 +454,7 @@ TEST_P(Options, SetWhatIsPrintedAndTheStatus) {
   dir.Write("error.txt", Tzn + "01.04.1981\r\n4x\r\n");
   dir.Write("summer.txt", "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00 LASTSUNDAY\r\n");
   dir.Write("note.txt", Tzn + Changes(9));
-  std::filesystem::create_directory(dir.Dir() + "/directory.txt");
+  dir.MakeDir("directory.txt");
   Output run;
   {
     WorkingDir in(dir.Dir());

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "popr-check/check.h"
-#include "tests/cli_harness.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr::check {
 namespace {
@@ -169,9 +170,9 @@ TEST(Agreement, ZonesTables) {
   for (int n = 0; n < 160; ++n) {
     ZonesCase c = MakeZones(g);
     SCOPED_TRACE("table " + std::to_string(n) + ":\n" + c.table.Text());
-    cli::Workspace ws;
+    testkit::TempDir ws;
     ws.Write("t.txt", c.table.Text());
-    cli::RunResult popr = ws.Run({"1", "t.txt"});
+    testkit::RunResult popr = testkit::RunProcess(POPR_BINARY, {"1", "t.txt"}, ws.Dir());
     ASSERT_EQ(popr.exitCode, 0) << popr.console;
     std::string records = ws.Read(c.tmz ? "popr_1.tmz" : "popr_1.tzn");
     TableReport report = CheckTable(ws.Path("t.txt"), TableKind::Zones);
@@ -295,10 +296,10 @@ TEST(Agreement, SummerTables) {
   for (int n = 0; n < 160; ++n) {
     SummerCase c = MakeSummer(g);
     SCOPED_TRACE("table " + std::to_string(n) + ":\n" + c.table.Text());
-    cli::Workspace ws;
+    testkit::TempDir ws;
     ws.Write("zones.txt", "TZN\r\n");
     ws.Write("s.txt", c.table.Text());
-    cli::RunResult popr = ws.Run({"1", "zones.txt", "s.txt"});
+    testkit::RunResult popr = testkit::RunProcess(POPR_BINARY, {"1", "zones.txt", "s.txt"}, ws.Dir());
     ASSERT_EQ(popr.exitCode, 0) << popr.console;
     std::string records = ws.Read("popr_1.som");
     TableReport report = CheckTable(ws.Path("s.txt"), TableKind::Summer);

@@ -10,10 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli_harness.h"
+#include "tests/expected_records.h"
+#include "tests/support/capture.h"
+#include "tests/support/cases.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr::cli {
 namespace {
+
+using testkit::RunResult;
+using testkit::RuntimeError;
+
+// A directory to run the built popr in.
+class Workspace : public testkit::TempDir {
+ public:
+  RunResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") const {
+    return testkit::RunProcess(POPR_BINARY, args, Dir(), stdoutPath);
+  }
+};
+
+const std::string Banner = "Local-Greenwich Time Corrections Translator For TALVIK\r\n";
 
 const std::string Usage =
     " Usage: popr <Serial_Char> <ZonesCorr_file[.txt]> [SommerCorr_file[.txt]]\r\n";
@@ -28,15 +45,6 @@ std::string Limit(int maxChanges, int line) {
          "! (Line " + std::to_string(line) + ")\r\n";
 }
 
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
-
-std::string Error(const std::string& numberAndPlace) {
-  return "Runtime error " + numberAndPlace + ".\r\n";
-}
-
 TEST(Usage, FewerThanTwoArgumentsPrintUsageAndSucceed) {
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"1"}}) {
     Workspace ws;
@@ -47,8 +55,7 @@ TEST(Usage, FewerThanTwoArgumentsPrintUsageAndSucceed) {
   }
 }
 
-struct ZoneCase {
-  const char* name;
+struct ZoneCase : testkit::Case {
   std::string zones;
   std::string console;  // between the format line and "OK!"
   std::string records;  // the zone record file
@@ -118,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Compile Zones: +\r\n", TznRecord({{MinDate, 1}})},
         ZoneCase{"TrailingCommentsWriteTheLastZoneOnce", "TMZ\r\n#a\r\n-2.75\r\n;end\r\n\r\n",
                  "Compile Zones: +\r\n", TmzRecord({{MinDate, -2.75f}})}),
-    CaseName<ZoneCase>);
+    testkit::CaseName());
 
 // A zone of n entries: the value after the header, then n - 1 dated values.
-struct LimitCase {
+struct LimitCase : testkit::Case {
   bool tmz;
   int entries;
 };
@@ -159,11 +166,13 @@ TEST_P(ZoneLimit, MessageAfterEveryValueFromTheLastButOneEntryOn) {
             c.tmz ? TmzRecord(tmzEntries) : TznRecord(tznEntries));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ZoneLimit,
-                         testing::Values(LimitCase{true, 18}, LimitCase{true, 19},
-                                         LimitCase{true, 20}, LimitCase{true, 23},
-                                         LimitCase{false, 8}, LimitCase{false, 9},
-                                         LimitCase{false, 12}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneLimit,
+    testing::Values(LimitCase{"Tmz18Entries", true, 18}, LimitCase{"Tmz19Entries", true, 19},
+                    LimitCase{"Tmz20Entries", true, 20}, LimitCase{"Tmz23Entries", true, 23},
+                    LimitCase{"Tzn8Entries", false, 8}, LimitCase{"Tzn9Entries", false, 9},
+                    LimitCase{"Tzn12Entries", false, 12}),
+    testkit::CaseName());
 
 TEST(ZoneLimit, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
   std::string zones = "TMZ\r\n#one\r\n1\r\n#two\r\n0\r\n";
@@ -176,8 +185,7 @@ TEST(ZoneLimit, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
   EXPECT_EQ(ws.Read("popr_1.tmz").size(), 320u);
 }
 
-struct SummerCase {
-  const char* name;
+struct SummerCase : testkit::Case {
   std::string summer;
   std::string marks;    // the "+" marks of the summer line
   std::string records;  // between the sentinels
@@ -222,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    // The separator takes the carriage return, the time field the line
                    // feed and "02:0", the keyword field "0"; the winter line follows.
                    SomRecord(Jan2010, 1, -1, 0, 0, Oct31, 10800, 0)}),
-    CaseName<SummerCase>);
+    testkit::CaseName());
 
 TEST(SummerFile, MissingOneIsSkippedSilentlyAndAnOldSomStays) {
   Workspace ws;
@@ -249,8 +257,7 @@ TEST(FileNames, SerialAndDefaultExtensions) {
   EXPECT_FALSE(ws.Exists("popr_x.som"));
 }
 
-struct FailureCase {
-  const char* name;
+struct FailureCase : testkit::Case {
   std::string zones;
   std::string summer;  // no summer argument when empty
   std::string console;  // after the banner
@@ -286,44 +293,43 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"MalformedValueAfterThreeZones",
                     "TZN\r\n#a\r\n1\r\n#b\r\n2\r\n#c\r\n3\r\n#d\r\n4x\r\n", "",
-                    Tzn + "Compile Zones: +++" + Error("106 at 0000:0140"), 106,
+                    Tzn + "Compile Zones: +++" + RuntimeError(106, 0x0140), 106,
                     TznRecord({{MinDate, 1}}) + TznRecord({{MinDate, 2}}) + TznRecord({{MinDate, 3}}),
                     ""},
         FailureCase{"CommentWhereAValueIsExpected", "TMZ\r\n#a\r\n;value\r\n", "",
-                    Tmz + "Compile Zones: " + Error("106 at 0000:0140"), 106, "", ""},
+                    Tmz + "Compile Zones: " + RuntimeError(106, 0x0140), 106, "", ""},
         FailureCase{"TznValueOutOfRange", "TZN\r\n#a\r\n128\r\n", "",
-                    Tzn + "Compile Zones: " + Error("201 at 0000:013C"), 201, "", ""},
+                    Tzn + "Compile Zones: " + RuntimeError(201, 0x013C), 201, "", ""},
         FailureCase{"TznHexValueOutOfRange", "TZN\r\n#a\r\n1\r\n#b\r\n$FF\r\n", "",
-                    Tzn + "Compile Zones: +" + Error("201 at 0000:013C"), 201,
+                    Tzn + "Compile Zones: +" + RuntimeError(201, 0x013C), 201,
                     TznRecord({{MinDate, 1}}), ""},
         FailureCase{"TmzValueTooLargeForSingle", "TMZ\r\n#a\r\n1E39\r\n", "",
-                    Tmz + "Compile Zones: " + Error("205 at 0000:0134"), 205, "", ""},
+                    Tmz + "Compile Zones: " + RuntimeError(205, 0x0134), 205, "", ""},
         FailureCase{"TmzValueBeyondExtendedRange", "TMZ\r\n#a\r\n1E4933\r\n", "",
-                    Tmz + "Compile Zones: " + Error("106 at 0000:0140"), 106, "", ""},
+                    Tmz + "Compile Zones: " + RuntimeError(106, 0x0140), 106, "", ""},
         FailureCase{"SummerValueOutOfRange", "TZN\r\n#a\r\n1\r\n", "2010\r\n200\r\n",
-                    Tzn + "Compile Zones: +\r\n" + SummerHeading + Error("201 at 0000:0210"), 201,
+                    Tzn + "Compile Zones: +\r\n" + SummerHeading + RuntimeError(201, 0x0210), 201,
                     TznRecord({{MinDate, 1}}), OpeningSentinel()},
         FailureCase{"MalformedSummerValueAfterOneBlock", "TZN\r\n#a\r\n1\r\n",
                     "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n2011\r\n;x\r\n",
-                    Tzn + "Compile Zones: +\r\n" + SummerHeading + "+" + Error("106 at 0000:0214"), 106,
+                    Tzn + "Compile Zones: +\r\n" + SummerHeading + "+" + RuntimeError(106, 0x0214), 106,
                     TznRecord({{MinDate, 1}}),
                     OpeningSentinel() + SomRecord(Jan2010, 1, Mar28, 7200, 0, Oct31, 10800, 0)}),
-    CaseName<FailureCase>);
+    testkit::CaseName());
 
 TEST(FileFailures, ZonesFileThatCannotBeOpened) {
   struct Row {
     std::string arg;
-    std::string message;
-    int exitCode;
+    int exitCode;  // and the number of the message, at the open of the zones file
   };
-  for (const Row& row : {Row{"zones", "002 at 0000:0020", 2}, Row{"nodir/zones", "003 at 0000:0020", 3},
-                         Row{"adir.d", "005 at 0000:0020", 5}}) {
+  for (const Row& row : {Row{"zones", 2}, Row{"nodir/zones", 3}, Row{"adir.d", 5}}) {
+    SCOPED_TRACE(row.arg);
     Workspace ws;
     ASSERT_EQ(mkdir(ws.Path("adir.d").c_str(), 0755), 0);
     RunResult run = ws.Run({"1", row.arg});
-    EXPECT_EQ(run.exitCode, row.exitCode) << row.arg;
-    EXPECT_EQ(run.console, Banner + Error(row.message)) << row.arg;
-    EXPECT_TRUE(ws.Files().empty()) << row.arg;
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    EXPECT_EQ(run.console, Banner + RuntimeError(row.exitCode, 0x0020));
+    EXPECT_TRUE(ws.Files().empty());
   }
 }
 
@@ -335,11 +341,11 @@ TEST(FileFailures, RecordFileThatCannotBeCreated) {
   ASSERT_EQ(mkdir(ws.Path("popr_2.som").c_str(), 0755), 0);
   RunResult zones = ws.Run({"1", "zones.txt", "summer.txt"});
   EXPECT_EQ(zones.exitCode, 5);
-  EXPECT_EQ(zones.console, Banner + Tmz + Error("005 at 0000:002C"));
+  EXPECT_EQ(zones.console, Banner + Tmz + RuntimeError(5, 0x002C));
   RunResult summer = ws.Run({"2", "zones.txt", "summer.txt"});
   EXPECT_EQ(summer.exitCode, 5);
   EXPECT_EQ(summer.console,
-            Banner + Tmz + "Compile Zones: +\r\n" + SummerHeading + Error("005 at 0000:0044"));
+            Banner + Tmz + "Compile Zones: +\r\n" + SummerHeading + RuntimeError(5, 0x0044));
   EXPECT_EQ(ws.Read("popr_2.tmz"), TmzRecord({{MinDate, 1}}));
 }
 
@@ -351,7 +357,7 @@ TEST(FileFailures, NameCutPast255CharactersIsRefused) {
   ASSERT_EQ(mkdir(ws.Path("popr_d").c_str(), 0755), 0);
   RunResult run = ws.Run({"d/" + std::string(250, 'y'), "zones.txt"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.console, Banner + Tmz + Error("003 at 0000:002C"));
+  EXPECT_EQ(run.console, Banner + Tmz + RuntimeError(3, 0x002C));
   EXPECT_EQ(rmdir(ws.Path("popr_d").c_str()), 0) << "something was created in popr_d";
 }
 

@@ -7,13 +7,12 @@
 namespace popr {
 namespace {
 
-struct Accepted {
-  std::string text;
-  int32_t value;
-};
-
 TEST(ParseInteger, AcceptsDecimalAndHexadecimalTokens) {
-  const Accepted rows[] = {
+  struct Row {
+    std::string text;
+    int32_t value;
+  };
+  const Row rows[] = {
       {"+5", 5},
       {"5", 5},
       {"-0", 0},
@@ -35,7 +34,7 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalTokens) {
       {"$000000000FF", 255},  // leading zeros do not count towards the 32 bits
       {"$0", 0},
   };
-  for (const Accepted& row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     int32_t value = 77;
     EXPECT_TRUE(ParseInteger(row.text, value));

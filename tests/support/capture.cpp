@@ -1,0 +1,129 @@
+#include "tests/support/capture.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "fileio/run.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace popr::testkit {
+
+namespace {
+
+// ExecuteRun wants a plain function; the flow of the current run is kept
+// here.
+std::function<void()>& CurrentFlow() {
+  static std::function<void()> flow;
+  return flow;
+}
+
+void RunCurrentFlow() { CurrentFlow()(); }
+
+RunResult CaptureToFile(const std::function<int()>& run) {
+  TempDir dir;
+  std::string path = dir.Path("stdout");
+  RunResult result;
+  {
+    Redirect out(1, path, O_WRONLY | O_CREAT | O_TRUNC);
+    result.exitCode = run();
+  }
+  result.console = ReadFile(path);
+  return result;
+}
+
+// The run writes to the terminal side of a pseudo-terminal; a second thread
+// drains the other side as it goes, so that no amount of output can block
+// the run, and stops when the last handle of the terminal side is closed.
+RunResult CaptureToTerminal(const std::function<int()>& run) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    if (master >= 0) close(master);
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0) {
+    close(master);
+    throw std::runtime_error("cannot open the terminal side of a pseudo-terminal");
+  }
+  // Raw: no line-end translation, the bytes arrive as written.
+  struct termios mode;
+  tcgetattr(terminal, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(terminal, TCSANOW, &mode);
+
+  RunResult result;
+  std::thread reader([master, &result] {
+    char buffer[4096];
+    for (;;) {
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count > 0) {
+        result.console.append(buffer, static_cast<size_t>(count));
+      } else if (count < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // EIO: the terminal side is closed and drained
+      }
+    }
+  });
+  int exitCode = -1;
+  std::exception_ptr failure;
+  {
+    Redirect out(1, terminal);
+    close(terminal);
+    try {
+      exitCode = run();
+    } catch (...) {
+      failure = std::current_exception();  // passed on once the reader is done
+    }
+  }
+  reader.join();
+  close(master);
+  if (failure) std::rethrow_exception(failure);
+  result.exitCode = exitCode;
+  return result;
+}
+
+}  // namespace
+
+RunResult Capture(const std::function<int()>& run, Console console) {
+  return console == Console::File ? CaptureToFile(run) : CaptureToTerminal(run);
+}
+
+int RunFlow(const std::function<void()>& flow) {
+  CurrentFlow() = flow;
+  const char* const argv[] = {"popr", nullptr};
+  int exitCode = ExecuteRun(1, argv, RunCurrentFlow);
+  CurrentFlow() = nullptr;
+  return exitCode;
+}
+
+RunResult CaptureFlow(const std::function<void()>& flow, Console console) {
+  return Capture([&flow] { return RunFlow(flow); }, console);
+}
+
+RunResult CaptureProgram(int (*entry)(int, const char* const*), const std::vector<std::string>& args,
+                         Console console) {
+  std::vector<const char*> argv = {"popr"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  return Capture([entry, &argv] { return entry(static_cast<int>(argv.size() - 1), argv.data()); },
+                 console);
+}
+
+std::string RuntimeError(int number, uint16_t place) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Runtime error %03d at 0000:%04X.\r\n", number, place);
+  return message;
+}
+
+}  // namespace popr::testkit

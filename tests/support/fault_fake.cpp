@@ -1,0 +1,249 @@
+#include "tests/support/fault_fake.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace popr::testkit {
+
+namespace {
+
+FaultFake* active = nullptr;
+
+std::string ErrnoName(int err) {
+  const char* name = strerrorname_np(err);
+  return name != nullptr ? name : "errno " + std::to_string(err);
+}
+
+bool TakesPath(Op op) { return op == Op::Open || op == Op::Stat; }
+
+// Counts a call as under way for as long as it lives.
+class UnderWay {
+ public:
+  explicit UnderWay(std::atomic<int>& counter) : counter_(counter) { ++counter_; }
+  ~UnderWay() { --counter_; }
+  UnderWay(const UnderWay&) = delete;
+  UnderWay& operator=(const UnderWay&) = delete;
+
+ private:
+  std::atomic<int>& counter_;
+};
+
+}  // namespace
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::Open: return "open";
+    case Op::Read: return "read";
+    case Op::Write: return "write";
+    case Op::Close: return "close";
+    case Op::Fstat: return "fstat";
+    case Op::Stat: return "stat";
+  }
+  return "?";
+}
+
+Fault Fault::Fail(Op op, int nth, int err) {
+  Fault fault;
+  fault.op = op;
+  fault.nth = nth;
+  fault.kind = Kind::Fail;
+  fault.err = err;
+  return fault;
+}
+
+Fault Fault::Short(int nth, size_t keep) {
+  Fault fault;
+  fault.op = Op::Write;
+  fault.nth = nth;
+  fault.kind = Kind::Short;
+  fault.keep = keep;
+  return fault;
+}
+
+Fault Fault::Break(Op op, int nth) {
+  Fault fault;
+  fault.op = op;
+  fault.nth = nth;
+  fault.kind = Kind::Break;
+  return fault;
+}
+
+Fault Fault::Interrupt(Op op, int nth) {
+  Fault fault;
+  fault.op = op;
+  fault.nth = nth;
+  fault.kind = Kind::Interrupt;
+  return fault;
+}
+
+Fault Fault::OnPath(const std::string& only) const {
+  Fault fault = *this;
+  fault.path = only;
+  return fault;
+}
+
+Fault Fault::OnFd(int only) const {
+  Fault fault = *this;
+  fault.fd = only;
+  return fault;
+}
+
+Fault Fault::AndLater() const {
+  Fault fault = *this;
+  fault.later = true;
+  return fault;
+}
+
+std::string Describe(const Fault& fault) {
+  std::string text = std::string(OpName(fault.op)) + "#" + std::to_string(fault.nth);
+  if (fault.later) text += "..";
+  switch (fault.kind) {
+    case Fault::Kind::Fail: text += " " + ErrnoName(fault.err); break;
+    case Fault::Kind::Short: text += " short " + std::to_string(fault.keep); break;
+    case Fault::Kind::Break: text += " break"; break;
+    case Fault::Kind::Interrupt: text += " interrupt"; break;
+  }
+  if (!fault.path.empty()) text += " on " + fault.path;
+  if (fault.fd != -1) text += " on fd " + std::to_string(fault.fd);
+  return text;
+}
+
+void PrintTo(const Fault& fault, std::ostream* os) { *os << Describe(fault); }
+
+FaultFake::FaultFake() : saved_(Sys) {
+  if (active != nullptr) {
+    std::fputs("FaultFake: a second fake while one is installed\n", stderr);
+    std::abort();
+  }
+  active = this;
+  Sys = SystemCalls{Open, Read, Write, Close, Fstat, Stat};
+}
+
+FaultFake::~FaultFake() {
+  Sys = saved_;
+  active = nullptr;
+}
+
+void FaultFake::Arm(const Fault& fault) { armed_.push_back(Armed{fault, 0}); }
+
+void FaultFake::Disarm() { armed_.clear(); }
+
+std::array<int, OpCount> FaultFake::Counts() const {
+  std::array<int, OpCount> counts;
+  for (size_t k = 0; k < OpCount; ++k) counts[k] = counts_[k];
+  return counts;
+}
+
+std::vector<Call> FaultFake::Log(Op op) const {
+  std::vector<Call> calls;
+  for (const Call& call : log_) {
+    if (call.op == op) calls.push_back(call);
+  }
+  return calls;
+}
+
+void FaultFake::Reset() {
+  for (auto& count : counts_) count = 0;
+  log_.clear();
+}
+
+bool FaultFake::OnPath(const Fault& fault, Op op, int fd, const char* path) const {
+  if (fault.path.empty()) return true;
+  if (TakesPath(op)) return path != nullptr && fault.path == path;
+  auto opened = opened_.find(fd);
+  return opened != opened_.end() && opened->second == fault.path;
+}
+
+const Fault* FaultFake::Hit(Op op, int fd, const char* path) {
+  const Fault* hit = nullptr;
+  for (Armed& armed : armed_) {
+    const Fault& fault = armed.fault;
+    if (fault.op != op || !OnPath(fault, op, fd, path)) continue;
+    if (fault.fd != -1 && (TakesPath(op) || fault.fd != fd)) continue;
+    ++armed.seen;
+    bool now = armed.seen == fault.nth || (fault.later && armed.seen > fault.nth);
+    if (now && hit == nullptr) hit = &fault;
+  }
+  if (hit != nullptr) ++triggered_;
+  return hit;
+}
+
+void FaultFake::Note(Op op, int fd, const char* path, size_t count, long result) {
+  if (op == Op::Open && result >= 0) opened_[static_cast<int>(result)] = path;
+  if (!keepLog_) return;
+  std::string name;
+  if (path != nullptr) {
+    name = path;
+  } else {
+    auto opened = opened_.find(fd);
+    if (opened != opened_.end()) name = opened->second;
+  }
+  int callFd = op == Op::Open ? static_cast<int>(result) : fd;
+  log_.push_back(Call{op, op == Op::Stat ? -1 : callFd, name, count, result});
+}
+
+// Every call: counted, then either the armed fault's outcome or the call of
+// the table the fake replaced; make(limit) makes that call, writing at most
+// limit bytes.
+template <typename Make>
+long FaultFake::Pass(Op op, int fd, const char* path, size_t count, Make make) {
+  size_t k = static_cast<size_t>(op);
+  ++counts_[k];
+  UnderWay underWay(inCall_[k]);
+  const Fault* fault = Hit(op, fd, path);
+  bool shortWrite = fault != nullptr && fault->kind == Fault::Kind::Short;
+  long result = -1;
+  int err = 0;
+  if (fault == nullptr || shortWrite || op == Op::Close) {
+    result = make(shortWrite && fault->keep < count ? fault->keep : count);
+    err = errno;
+  }
+  if (fault != nullptr && !shortWrite) {
+    if (fault->kind == Fault::Kind::Break) NoteKeyboardBreak();
+    err = fault->kind == Fault::Kind::Fail ? fault->err : EINTR;
+    result = -1;
+  }
+  Note(op, fd, path, count, result);
+  if (op == Op::Close) opened_.erase(fd);
+  errno = err;
+  return result;
+}
+
+int FaultFake::Open(const char* path, int flags, mode_t mode) {
+  return static_cast<int>(active->Pass(Op::Open, -1, path, 0, [&](size_t) {
+    return active->saved_.open(path, flags, mode);
+  }));
+}
+
+ssize_t FaultFake::Read(int fd, void* buffer, size_t count) {
+  return active->Pass(Op::Read, fd, nullptr, count, [&](size_t limit) {
+    return active->saved_.read(fd, buffer, limit);
+  });
+}
+
+ssize_t FaultFake::Write(int fd, const void* buffer, size_t count) {
+  return active->Pass(Op::Write, fd, nullptr, count, [&](size_t limit) {
+    return active->saved_.write(fd, buffer, limit);
+  });
+}
+
+int FaultFake::Close(int fd) {
+  return static_cast<int>(
+      active->Pass(Op::Close, fd, nullptr, 0, [&](size_t) { return active->saved_.close(fd); }));
+}
+
+int FaultFake::Fstat(int fd, struct stat* status) {
+  return static_cast<int>(active->Pass(Op::Fstat, fd, nullptr, 0, [&](size_t) {
+    return active->saved_.fstat(fd, status);
+  }));
+}
+
+int FaultFake::Stat(const char* path, struct stat* status) {
+  return static_cast<int>(active->Pass(Op::Stat, -1, path, 0, [&](size_t) {
+    return active->saved_.stat(path, status);
+  }));
+}
+
+}  // namespace popr::testkit

@@ -1,0 +1,164 @@
+// The fault fake itself: what it passes through, what it counts and logs,
+// and which call an armed fault hits.
+
+#include "tests/support/fault_fake.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "fileio/syscalls.h"
+#include "tests/support/capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace popr::testkit {
+namespace {
+
+TEST(FaultFake, PassesCallsThroughCountsThemAndPutsTheTableBack) {
+  TempDir dir;
+  std::string path = dir.Path("out");
+  {
+    FaultFake fake;
+    fake.KeepLog();
+    int fd = Sys.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Sys.write(fd, "abc", 3), 3);
+    EXPECT_EQ(Sys.write(fd, "de", 2), 2);
+    struct stat status;
+    EXPECT_EQ(Sys.fstat(fd, &status), 0);
+    EXPECT_EQ(Sys.close(fd), 0);
+    EXPECT_EQ(Sys.stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+
+    EXPECT_EQ(fake.Counts(), (std::array<int, OpCount>{1, 0, 2, 1, 1, 1}));
+    const std::vector<Call>& log = fake.Log();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0].op, Op::Open);
+    EXPECT_EQ(log[0].fd, fd);
+    EXPECT_EQ(log[0].path, path);
+    EXPECT_EQ(log[2].op, Op::Write);
+    EXPECT_EQ(log[2].fd, fd);
+    EXPECT_EQ(log[2].path, path) << "the name the descriptor was opened by";
+    EXPECT_EQ(log[2].count, 2u);
+    EXPECT_EQ(log[5].op, Op::Stat);
+    EXPECT_EQ(log[5].fd, -1);
+    fake.Reset();
+    EXPECT_EQ(fake.Calls(Op::Write), 0);
+    EXPECT_TRUE(fake.Log().empty());
+  }
+  EXPECT_EQ(dir.Read("out"), "abcde");
+  EXPECT_EQ(Sys.open, RealSystemCalls.open);
+  EXPECT_EQ(Sys.write, RealSystemCalls.write);
+  EXPECT_EQ(Sys.close, RealSystemCalls.close);
+}
+
+TEST(FaultFake, HitsTheNthCallOnItsPathOnly) {
+  TempDir dir;
+  std::string target = dir.Path("target");
+  std::string other = dir.Path("other");
+  FaultFake fake;
+  fake.Arm(Fault::Fail(Op::Write, 2, ENOSPC).OnPath(target));
+  int t = Sys.open(target.c_str(), O_WRONLY | O_CREAT, 0644);
+  int o = Sys.open(other.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(t, 0);
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(Sys.write(o, "x", 1), 1);
+  EXPECT_EQ(Sys.write(t, "1", 1), 1);
+  EXPECT_EQ(Sys.write(o, "y", 1), 1);
+  errno = 0;
+  EXPECT_EQ(Sys.write(t, "2", 1), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(Sys.write(t, "3", 1), 1) << "the fault hits once";
+  Sys.close(t);
+  Sys.close(o);
+  EXPECT_EQ(fake.Triggered(), 1);
+  EXPECT_EQ(dir.Read("target"), "13");
+  EXPECT_EQ(dir.Read("other"), "xy");
+}
+
+TEST(FaultFake, OpenByPathDescriptorAndLaterCalls) {
+  TempDir dir;
+  std::string target = dir.Write("target", "abcdef");
+  FaultFake fake;
+  fake.Arm(Fault::Fail(Op::Open, 1, EMFILE).OnPath(dir.Path("missing")));
+  fake.Arm(Fault::Fail(Op::Read, 1, EIO).OnFd(0));  // never: the reads are on another
+  fake.Arm(Fault::Fail(Op::Read, 2, EIO).OnPath(target).AndLater());
+  int fd = Sys.open(target.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0) << "another path";
+  errno = 0;
+  EXPECT_EQ(Sys.open(dir.Path("missing").c_str(), O_RDONLY, 0), -1);
+  EXPECT_EQ(errno, EMFILE) << "not ENOENT: the call was not made";
+  char buffer[2];
+  EXPECT_EQ(Sys.read(fd, buffer, 2), 2);
+  EXPECT_EQ(Sys.read(fd, buffer, 2), -1);
+  EXPECT_EQ(Sys.read(fd, buffer, 2), -1) << "and every later one";
+  Sys.close(fd);
+  EXPECT_EQ(fake.Triggered(), 3);
+}
+
+TEST(FaultFake, ShortWriteWritesItsFirstBytes) {
+  TempDir dir;
+  std::string path = dir.Path("out");
+  FaultFake fake;
+  fake.Arm(Fault::Short(1, 2));
+  int fd = Sys.open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  EXPECT_EQ(Sys.write(fd, "abcd", 4), 2);
+  EXPECT_EQ(Sys.write(fd, "ef", 2), 2);
+  Sys.close(fd);
+  EXPECT_EQ(dir.Read("out"), "abef");
+}
+
+TEST(FaultFake, CloseReleasesTheDescriptorWhateverItReports) {
+  TempDir dir;
+  std::string path = dir.Write("in", "x");
+  FaultFake fake;
+  fake.Arm(Fault::Fail(Op::Close, 1, EIO));
+  int fd = Sys.open(path.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_EQ(Sys.close(fd), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
+// Through the Os wrappers in a run: another signal's EINTR is retried, a
+// break's ends the run with 255.
+TEST(FaultFake, InterruptIsRetriedAndBreakEndsTheRun) {
+  TempDir dir;
+  std::string path = dir.Path("out");
+  for (bool withBreak : {false, true}) {
+    SCOPED_TRACE(withBreak ? "break" : "interrupt");
+    FaultFake fake;
+    fake.Arm(withBreak ? Fault::Break(Op::Write, 1).OnPath(path)
+                       : Fault::Interrupt(Op::Write, 1).OnPath(path));
+    ssize_t written = -2;
+    int exitCode = RunFlow([&] {
+      int fd = OsOpen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      written = OsWrite(fd, "abc", 3);
+      OsClose(fd);
+    });
+    EXPECT_EQ(fake.Triggered(), 1);
+    EXPECT_EQ(exitCode, withBreak ? 255 : 0);
+    EXPECT_EQ(fake.Calls(Op::Write), withBreak ? 1 : 2);
+    EXPECT_EQ(written, withBreak ? -2 : 3);
+    EXPECT_EQ(dir.Read("out"), withBreak ? "" : "abc");
+  }
+}
+
+TEST(FaultFake, DescribesAFaultForATestName) {
+  EXPECT_EQ(Describe(Fault::Fail(Op::Write, 3, ENOSPC)), "write#3 ENOSPC");
+  EXPECT_EQ(Describe(Fault::Fail(Op::Open, 1, EMFILE).OnPath("/x/popr_1.som")),
+            "open#1 EMFILE on /x/popr_1.som");
+  EXPECT_EQ(Describe(Fault::Short(2, 22)), "write#2 short 22");
+  EXPECT_EQ(Describe(Fault::Fail(Op::Read, 3, EIO).AndLater()), "read#3.. EIO");
+  EXPECT_EQ(Describe(Fault::Break(Op::Close, 1)), "close#1 break");
+  EXPECT_EQ(Describe(Fault::Interrupt(Op::Write, 2).OnFd(1)), "write#2 interrupt on fd 1");
+  EXPECT_EQ(testing::PrintToString(Fault::Fail(Op::Stat, 4, ENOENT)), "stat#4 ENOENT");
+  for (Op op : AllOps) EXPECT_STRNE(OpName(op), "?");
+}
+
+}  // namespace
+}  // namespace popr::testkit
