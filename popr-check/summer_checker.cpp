@@ -71,23 +71,21 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
                           DateText(yearStart) + " when run in " + std::to_string(DefaultYear));
   }
   if (yearStart == BadDate) return;
-  for (const auto& [earlier, earlierLine] : years_) {
-    if (earlier == yearStart) {
-      findings_.Warning(span.line, "repeated",
-                        "the year " + std::to_string(DateParts(yearStart).year) + " repeats " +
-                            LineOf(earlierLine) + "'s: popr stores both blocks");
-      years_.emplace_back(yearStart, span.line);
-      return;
-    }
-  }
-  if (!years_.empty() && yearStart < years_.back().first) {
+  int year = DateParts(yearStart).year;
+  if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
+    findings_.Warning(span.line, "repeated",
+                      "the year " + std::to_string(year) + " repeats " +
+                          LineOf(earlier->second) + "'s: popr stores both blocks");
+  } else if (lastYear_ != BadDate && yearStart < lastYear_) {
     findings_.Warning(span.line, "unsorted",
-                      "the year " + std::to_string(DateParts(yearStart).year) + " comes after " +
-                          LineOf(years_.back().second) + "'s " +
-                          std::to_string(DateParts(years_.back().first).year) +
+                      "the year " + std::to_string(year) + " comes after " +
+                          LineOf(lastYearLine_) + "'s " +
+                          std::to_string(DateParts(lastYear_).year) +
                           ": popr stores the blocks in the order they stand");
   }
-  years_.emplace_back(yearStart, span.line);
+  years_.emplace(yearStart, span.line);
+  lastYear_ = yearStart;
+  lastYearLine_ = span.line;
 }
 
 void SummerChecker::NoValue(uint32_t, const char*) {

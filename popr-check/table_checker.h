@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +127,9 @@ class ZonesChecker final : public TableChecker {
   struct Zone {
     uint32_t line = 0;
     std::string name;
-    std::vector<std::pair<Date, uint32_t>> dates;  // its converted dates, with their lines
+    std::map<Date, uint32_t> dates;  // its converted dates, each with its first line
+    Date lastDate = BadDate;         // the converted date before, and its line
+    uint32_t lastDateLine = 0;
     std::vector<uint32_t> entryLines;              // the line that filled each entry
     uint32_t firstLimit = 0;                       // the value line of the first limit message
     uint32_t firstLimitNumber = 0;                 // the number that message shows
@@ -171,7 +174,9 @@ class SummerChecker final : public TableChecker {
     uint32_t summerLine = 0;
     StoredYear stored{};
   } block_;
-  std::vector<std::pair<Date, uint32_t>> years_;  // converted years, with their lines
+  std::map<Date, uint32_t> years_;  // converted years, each with its first line
+  Date lastYear_ = BadDate;         // the converted year before, and its line
+  uint32_t lastYearLine_ = 0;
   std::vector<StoredYear> written_;
 };
 

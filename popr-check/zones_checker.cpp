@@ -104,23 +104,19 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
                           " stands for the year of the run: popr stores " + DateText(day) +
                           " when run in " + std::to_string(DefaultYear));
   }
-  for (const auto& [earlier, earlierLine] : zone_.dates) {
-    if (earlier == day) {
-      findings_.Warning(line, "repeated",
-                        "the date " + DateText(day) + " repeats " + LineOf(earlierLine) +
-                            "'s: popr stores both entries");
-      zone_.dates.emplace_back(day, line);
-      return;
-    }
-  }
-  if (!zone_.dates.empty() && day < zone_.dates.back().first) {
+  if (auto earlier = zone_.dates.find(day); earlier != zone_.dates.end()) {
+    findings_.Warning(line, "repeated",
+                      "the date " + DateText(day) + " repeats " + LineOf(earlier->second) +
+                          "'s: popr stores both entries");
+  } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
     findings_.Warning(line, "unsorted",
                       "the date " + DateText(day) + " comes before " +
-                          LineOf(zone_.dates.back().second) + "'s " +
-                          DateText(zone_.dates.back().first) +
+                          LineOf(zone_.lastDateLine) + "'s " + DateText(zone_.lastDate) +
                           ": popr stores the dates in the order they stand");
   }
-  zone_.dates.emplace_back(day, line);
+  zone_.dates.emplace(day, line);
+  zone_.lastDate = day;
+  zone_.lastDateLine = line;
 }
 
 void ZonesChecker::NoValue(uint32_t dueLine, const char* what) {
