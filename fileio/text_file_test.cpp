@@ -211,7 +211,8 @@ TEST_F(TextFile, OffsetCountsWhatTheReadsTook) {
     Open("ab\r\n\r\n  12 x\r\ncd\x1a" "ef", blockSize);
     EXPECT_EQ(TextOffset(file), 0u);
     for (const Row& row : rows) {
-      SCOPED_TRACE(testing::Message() << row.op << " to " << row.offset << ", blocks of " << blockSize);
+      SCOPED_TRACE(testing::Message() << row.op << " to " << row.offset << ", blocks of "
+                                      << blockSize);
       Trace(file, row.op);
       EXPECT_EQ(TextOffset(file), row.offset);
     }

@@ -134,19 +134,21 @@ void CompareYears(const TableReport& report) {
   for (size_t b = 0; b < written; ++b) {
     size_t at = (b + 1) * 23;
     const auto& seen = report.years[b];
-    Require(seen.yearStart == Le32(records, at) && seen.value == static_cast<int8_t>(records[at + 4]) &&
-                seen.summer.D == Le32(records, at + 5) && seen.summer.T == Le32(records, at + 9) &&
-                seen.summerOnLastSunday == static_cast<uint8_t>(records[at + 13]) &&
-                seen.winter.D == Le32(records, at + 14) && seen.winter.T == Le32(records, at + 18) &&
-                seen.winterOnLastSunday == static_cast<uint8_t>(records[at + 22]),
-            "another year record stored");
+    Require(
+        seen.yearStart == Le32(records, at) && seen.value == static_cast<int8_t>(records[at + 4]) &&
+            seen.summer.D == Le32(records, at + 5) && seen.summer.T == Le32(records, at + 9) &&
+            seen.summerOnLastSunday == static_cast<uint8_t>(records[at + 13]) &&
+            seen.winter.D == Le32(records, at + 14) && seen.winter.T == Le32(records, at + 18) &&
+            seen.winterOnLastSunday == static_cast<uint8_t>(records[at + 22]),
+        "another year record stored");
     badYears += seen.yearStart == -1;
     badDates += (seen.summer.D == -1) + (seen.winter.D == -1);
   }
   Require(Count(report, "bad-year") >= badYears, "a bad year stored without its finding");
-  Require(Count(report, "bad-date") + Count(report, "block-gap") + 2 * Count(report, "short-block") >=
-              badDates,
-          "a bad switch date stored without its finding");
+  Require(
+      Count(report, "bad-date") + Count(report, "block-gap") + 2 * Count(report, "short-block") >=
+          badDates,
+      "a bad switch date stored without its finding");
 }
 
 }  // namespace
@@ -161,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(dir + "/table.txt", data + 1, size - 1);
   if (summer) WriteFile(dir + "/zones.txt", reinterpret_cast<const uint8_t*>("TZN\r\n"), 5);
 
-  TableReport report = popr::check::CheckTable(dir + "/table.txt", summer ? TableKind::Summer : TableKind::Zones);
+  TableReport report =
+      popr::check::CheckTable(dir + "/table.txt", summer ? TableKind::Summer : TableKind::Zones);
   for (const auto& d : report.diagnostics) {
     Require(!popr::check::FormatDiagnostic(report.file, d).empty() && d.line >= 1,
             "a diagnostic without a line");

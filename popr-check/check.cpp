@@ -86,8 +86,8 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
   report.opened = run.opened;
   report.runExit = run.exitCode;
   report.tmz = run.tmz;
-  bool stoppedOnValue = run.exitCode == error::InvalidNumber ||
-                        run.exitCode == error::RangeCheck || run.exitCode == error::FloatOverflow;
+  bool stoppedOnValue = run.exitCode == error::InvalidNumber || run.exitCode == error::RangeCheck ||
+                        run.exitCode == error::FloatOverflow;
   if (!run.opened || (run.exitCode != 0 && !stoppedOnValue)) {
     report.readError = run.exitCode;
     return report;
@@ -141,8 +141,9 @@ int RunCheck(int argc, const char* const* argv) {
     } else if (arg == "--help") {
       std::cout << Synopsis;
       for (const FindingKind& finding : FindingKinds()) {
-        std::cout << "  " << finding.name << std::string(14 - std::string_view(finding.name).size(), ' ')
-                  << finding.about << "\n";
+        std::cout << "  " << finding.name
+                  << std::string(14 - std::string_view(finding.name).size(), ' ') << finding.about
+                  << "\n";
       }
       return Clean;
     } else if (arg == "--version") {
@@ -163,13 +164,12 @@ int RunCheck(int argc, const char* const* argv) {
     }
     if (report.readError != 0) {
       if (!quiet) {
-        std::string consequence =
-            table.kind == TableKind::Summer && !report.opened
-                ? "popr skips the summer pass without a message"
-                : "popr stops with error " + std::to_string(report.readError);
+        std::string consequence = table.kind == TableKind::Summer && !report.opened
+                                      ? "popr skips the summer pass without a message"
+                                      : "popr stops with error " + std::to_string(report.readError);
         std::cerr << "popr-check: " << report.file
-                  << ": cannot be read: " << ReadErrorText(report.readError) << " ("
-                  << consequence << ")\n";
+                  << ": cannot be read: " << ReadErrorText(report.readError) << " (" << consequence
+                  << ")\n";
       }
       status = Errors;
       continue;
@@ -177,7 +177,8 @@ int RunCheck(int argc, const char* const* argv) {
     for (const Diagnostic& diagnostic : report.diagnostics) {
       if (ignored.count(diagnostic.name) != 0) continue;
       if (!quiet) std::cerr << FormatDiagnostic(report.file, diagnostic) << "\n";
-      if (diagnostic.severity == Severity::Error || (werror && diagnostic.severity == Severity::Warning)) {
+      if (diagnostic.severity == Severity::Error ||
+          (werror && diagnostic.severity == Severity::Warning)) {
         status = Errors;
       } else if (diagnostic.severity == Severity::Warning && status == Clean) {
         status = WarningsOnly;

@@ -17,12 +17,12 @@ struct TableReport {
   // 0, or the number with which popr could not open or read the table (then
   // there are no findings): 2, 3, 5, a read fault, 255 after a keyboard break.
   int readError = 0;
-  bool opened = false;                   // popr opened the table
-  int runExit = 0;                       // what popr's reading ended with
-  bool tmz = false;                      // a zones table of the TMZ format
-  std::vector<Diagnostic> diagnostics;   // in line order
-  std::vector<StoredZone> zones;         // what popr wrote, record by record
-  std::vector<StoredYear> years;         // the year records, without the sentinels
+  bool opened = false;                  // popr opened the table
+  int runExit = 0;                      // what popr's reading ended with
+  bool tmz = false;                     // a zones table of the TMZ format
+  std::vector<Diagnostic> diagnostics;  // in line order
+  std::vector<StoredZone> zones;        // what popr wrote, record by record
+  std::vector<StoredYear> years;        // the year records, without the sentinels
 };
 
 // Checks one table given as popr would be given it.

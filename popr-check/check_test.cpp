@@ -43,7 +43,9 @@ Output RunChecker(const std::vector<std::string>& args, const std::string& dir =
   std::cerr.rdbuf(savedErr);
   std::string text = err.str();
   if (!dir.empty()) {
-    for (size_t at; (at = text.find(dir + "/")) != std::string::npos;) text.erase(at, dir.size() + 1);
+    for (size_t at; (at = text.find(dir + "/")) != std::string::npos;) {
+      text.erase(at, dir.size() + 1);
+    }
   }
   return Output{status, out.str(), text};
 }
@@ -282,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Summer tables: a good block, to which each case adds its own.
-const std::string Block2010 = "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n";
+const std::string Block2010 =
+    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Summer, Findings,
@@ -328,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "popr stores a bad date for it [short-block]"},
                     1},
         FindingCase{"EmptyLineWhereASwitchLineIsDue", true,
-                    "2010\r\n1\r\n\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    "2010\r\n1\r\n\r\n28.03.2010 02:00 LASTSUNDAY\r\n"
+                    "31.10.2010 03:00 LASTSUNDAY\r\n",
                     {"3: warning: an empty line where the summer switch line is due: popr takes "
                      "it as that line, and the line after it with it (a bad date) [block-gap]"},
                     1},
@@ -338,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "as that line (a bad date) [block-gap]"},
                     1},
         FindingCase{"SwitchLineWithoutItsTime", true,
-                    "2010\r\n1\r\n28.03.2010\r\n02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    "2010\r\n1\r\n28.03.2010\r\n02:00 LASTSUNDAY\r\n"
+                    "31.10.2010 03:00 LASTSUNDAY\r\n",
                     {"3: warning: the summer switch line '28.03.2010' is shorter than its 16 "
                      "columns: popr takes its line end for column 11 and reads the time from the "
                      "next line, which it takes in as well [short-switch]"},

@@ -31,9 +31,9 @@ Field FieldAt(const String& text, int first, int last) {
   return field;
 }
 
-const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                  "July",    "August",   "September", "October", "November",
-                                  "December"};
+const char* const MonthNames[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
 
 }  // namespace
 
@@ -61,7 +61,8 @@ std::string WhyNotADate(const String& text) {
   int16_t y = year.readable ? static_cast<int16_t>(year.value) : 0;
   if (d != 0 && m != 0 && y == 0) y = DefaultYear;
   if (m < 1 || m > 12) return "there is no month " + std::to_string(m);
-  if (y < MinYear || y > MaxYear) return "the year " + std::to_string(y) + " is outside -4710..3999";
+  if (y < MinYear || y > MaxYear)
+    return "the year " + std::to_string(y) + " is outside -4710..3999";
   if (d < 1) return "there is no day " + std::to_string(d);
   if (d > DaysInMonth(m, y)) {
     if (m == 2 && d == 29) return "29 February in the common year " + std::to_string(y);
@@ -116,9 +117,9 @@ int Weekday(Date date) { return static_cast<int>(((date + 3) % 7 + 7) % 7); }
 
 Date LastSundayOfMonth(Date date) {
   DayMonthYear parts = DateParts(date);
-  Date last = DMYtoDate(DaysInMonth(static_cast<int16_t>(parts.month),
-                                    static_cast<int16_t>(parts.year)),
-                        static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year));
+  Date last =
+      DMYtoDate(DaysInMonth(static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year)),
+                static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year));
   return last - Weekday(last);
 }
 

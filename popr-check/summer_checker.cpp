@@ -48,15 +48,14 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
   ValueDue(span.line, "year line");
 
   String trimmed = Trim(text);
-  bool fourDigits = trimmed.len == 4 && std::all_of(trimmed.chars, trimmed.chars + 4, [](uint8_t c) {
-                      return c >= '0' && c <= '9';
-                    });
+  bool fourDigits = trimmed.len == 4 && std::all_of(trimmed.chars, trimmed.chars + 4,
+                                                    [](uint8_t c) { return c >= '0' && c <= '9'; });
   if (!fourDigits) {
-    findings_.Warning(span.line, "bad-year",
-                      "the year line " + Quote(text.View()) + " is not four digits: popr " +
-                          (yearStart == BadDate
-                               ? std::string("stores a bad date (-1) for the block's year")
-                               : "reads the year " + std::to_string(DateParts(yearStart).year)));
+    findings_.Warning(
+        span.line, "bad-year",
+        "the year line " + Quote(text.View()) + " is not four digits: popr " +
+            (yearStart == BadDate ? std::string("stores a bad date (-1) for the block's year")
+                                  : "reads the year " + std::to_string(DateParts(yearStart).year)));
   } else if (yearStart == BadDate) {
     findings_.Warning(span.line, "bad-year",
                       "the year " + std::string(trimmed.View()) +
@@ -67,20 +66,19 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
   if (yearStart != BadDate && TakesTheRunYear("01.01." + trimmed, yearField)) {
     findings_.Warning(span.line, "run-year",
                       "the year " + Quote(yearField) +
-                          " stands for the year of the run: popr stores " +
-                          DateText(yearStart) + " when run in " + std::to_string(DefaultYear));
+                          " stands for the year of the run: popr stores " + DateText(yearStart) +
+                          " when run in " + std::to_string(DefaultYear));
   }
   if (yearStart == BadDate) return;
   int year = DateParts(yearStart).year;
   if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
     findings_.Warning(span.line, "repeated",
-                      "the year " + std::to_string(year) + " repeats " +
-                          LineOf(earlier->second) + "'s: popr stores both blocks");
+                      "the year " + std::to_string(year) + " repeats " + LineOf(earlier->second) +
+                          "'s: popr stores both blocks");
   } else if (lastYear_ != BadDate && yearStart < lastYear_) {
     findings_.Warning(span.line, "unsorted",
-                      "the year " + std::to_string(year) + " comes after " +
-                          LineOf(lastYearLine_) + "'s " +
-                          std::to_string(DateParts(lastYear_).year) +
+                      "the year " + std::to_string(year) + " comes after " + LineOf(lastYearLine_) +
+                          "'s " + std::to_string(DateParts(lastYear_).year) +
                           ": popr stores the blocks in the order they stand");
   }
   years_.emplace(yearStart, span.line);
@@ -165,9 +163,8 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
     block_.summerLine = line;
   } else if (block_.summer.D != BadDate && when.D != BadDate) {
     const DateTimeRec& summer = block_.summer;
-    bool notBefore = summer.D > when.D ||
-                     (summer.D == when.D && summer.T != BadTime && when.T != BadTime &&
-                      summer.T >= when.T);
+    bool notBefore = summer.D > when.D || (summer.D == when.D && summer.T != BadTime &&
+                                           when.T != BadTime && summer.T >= when.T);
     if (notBefore) {
       findings_.Warning(block_.summerLine, "switch-order",
                         "the summer switch " + DateText(summer.D) +
@@ -225,9 +222,9 @@ void SummerChecker::CheckLastSunday(uint32_t line, const SwitchFields& fields, D
                                     uint8_t onLastSunday) {
   String keyword = Trim(fields.keyword);
   if (!keyword.Empty() && onLastSunday == 0) {
-    findings_.Warning(line, "keyword",
-                      Quote(keyword.View()) +
-                          " after the time is not LASTSUNDAY: popr stores the flag 0");
+    findings_.Warning(
+        line, "keyword",
+        Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0");
     return;
   }
   if (when.D == BadDate) return;
@@ -235,8 +232,7 @@ void SummerChecker::CheckLastSunday(uint32_t line, const SwitchFields& fields, D
   if (onLastSunday != 0 && when.D != lastSunday) {
     findings_.Warning(line, "last-sunday",
                       "the line says LASTSUNDAY, but " + DateText(when.D) +
-                          " is not the last Sunday of its month (" + DateText(lastSunday) +
-                          " is)");
+                          " is not the last Sunday of its month (" + DateText(lastSunday) + " is)");
   } else if (onLastSunday == 0 && when.D == lastSunday) {
     findings_.Warning(line, "last-sunday",
                       DateText(when.D) +

@@ -39,9 +39,9 @@ void TableChecker::CheckLength(const Span& span, const String& text) {
   if (text.len < String::Capacity) return;
   std::string_view line = source_.PoprLine(span.start);
   if (line.size() > static_cast<size_t>(String::Capacity)) {
-    findings_.Warning(span.line, "long-line",
-                      "a line of " + std::to_string(line.size()) +
-                          " characters: popr reads only its first 255");
+    findings_.Warning(
+        span.line, "long-line",
+        "a line of " + std::to_string(line.size()) + " characters: popr reads only its first 255");
   }
 }
 
@@ -111,13 +111,13 @@ void TableChecker::StopAtValue(int exitCode) {
     }
     findings_.Error(value_.line, "bad-value", what + ": popr stops with error 106");
   } else if (exitCode == error::RangeCheck) {
-    findings_.Error(value_.line, "range",
-                    "the value " + Number(value_.value) +
-                        " is outside -128..127: popr stops with error 201");
+    findings_.Error(
+        value_.line, "range",
+        "the value " + Number(value_.value) + " is outside -128..127: popr stops with error 201");
   } else if (exitCode == error::FloatOverflow) {
-    findings_.Error(value_.line, "too-large",
-                    "the value " + token +
-                        " is too large for single precision: popr stops with error 205");
+    findings_.Error(
+        value_.line, "too-large",
+        "the value " + token + " is too large for single precision: popr stops with error 205");
   }
 }
 
@@ -142,10 +142,9 @@ void TableChecker::Start() {
                     "line feeds but no carriage return: popr ends lines only at a carriage "
                     "return and reads the whole file as one line (convert it with unix2dos)");
   } else if (ends.loneLineFeeds > 0) {
-    std::string count = ends.loneLineFeeds == 1
-                            ? ""
-                            : " (" + std::to_string(ends.loneLineFeeds) +
-                                  " lines of the file end so)";
+    std::string count = ends.loneLineFeeds == 1 ? ""
+                                                : " (" + std::to_string(ends.loneLineFeeds) +
+                                                      " lines of the file end so)";
     findings_.Warning(source_.LineAt(ends.firstLoneLineFeed), "line-ends",
                       "this line ends in a line feed alone, which popr does not take as a line "
                       "end: it reads this line and the next as one" +

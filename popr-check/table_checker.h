@@ -130,11 +130,11 @@ class ZonesChecker final : public TableChecker {
     std::map<Date, uint32_t> dates;  // its converted dates, each with its first line
     Date lastDate = BadDate;         // the converted date before, and its line
     uint32_t lastDateLine = 0;
-    std::vector<uint32_t> entryLines;              // the line that filled each entry
-    uint32_t firstLimit = 0;                       // the value line of the first limit message
-    uint32_t firstLimitNumber = 0;                 // the number that message shows
-    std::vector<uint32_t> replacing;               // lines of changes past the limit
-    uint32_t firstReplaced = 0;                    // the line of the change the first replaces
+    std::vector<uint32_t> entryLines;  // the line that filled each entry
+    uint32_t firstLimit = 0;           // the value line of the first limit message
+    uint32_t firstLimitNumber = 0;     // the number that message shows
+    std::vector<uint32_t> replacing;   // lines of changes past the limit
+    uint32_t firstReplaced = 0;        // the line of the change the first replaces
     StoredZone stored;
   } zone_;
   std::deque<StoredZone> unwritten_;  // zones ended by a header, written after its event

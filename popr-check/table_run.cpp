@@ -46,8 +46,8 @@ void ReadFlow() {
     SummerPass pass{state.table, state.records, state.lineText, state.observer};
     CompileSummer(pass);
   } else {
-    ZonesPass pass{state.table,    state.records, state.lineText,
-                   state.tmz,      state.line,    state.observer};
+    ZonesPass pass{state.table, state.records, state.lineText,
+                   state.tmz,   state.line,    state.observer};
     ReadZonesFormat(pass);
     CreateRecordFile(state.records, state.tmz ? TmzZone::Size : TznZone::Size);
     CheckInOutRes(place::ZoneFileCreate);

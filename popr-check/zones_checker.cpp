@@ -21,9 +21,9 @@ void ZonesChecker::FormatLine(const String& text, bool tmz) {
   lastLine_ = span.line;
   String format = StUpcase(Trim(text));
   if (format == "TMZ" || format == "TZN") return;
-  std::string what = text.StartsWith('#')  ? "the first line is a zone header, not"
+  std::string what = text.StartsWith('#') ? "the first line is a zone header, not"
                      : Trim(text).Empty() ? "the first line is empty, not"
-                                           : "the first line " + Quote(text.View()) + " is not";
+                                          : "the first line " + Quote(text.View()) + " is not";
   std::string also = text.StartsWith('#') ? ", and the line as the first zone's header" : "";
   findings_.Warning(span.line, "first-line",
                     what + " TMZ or TZN: popr takes the format TZN" + also);
@@ -44,9 +44,9 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, uint16_t entr
                           "a '#' alone is no zone header (it needs a character after it): popr "
                           "skips the line");
       } else {
-        findings_.Warning(line, "short-line",
-                          "a single character, " + Quote(trimmed.View()) +
-                              ", on its line: popr skips the line");
+        findings_.Warning(
+            line, "short-line",
+            "a single character, " + Quote(trimmed.View()) + ", on its line: popr skips the line");
       }
       break;
     }
@@ -93,8 +93,8 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, uint16_t entr
 void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
   if (day == BadDate) {
     findings_.Warning(line, "bad-date",
-                      "the date " + Quote(text.View()) + " does not convert (" +
-                          WhyNotADate(text) + "): popr stores a bad date (-1)");
+                      "the date " + Quote(text.View()) + " does not convert (" + WhyNotADate(text) +
+                          "): popr stores a bad date (-1)");
     return;
   }
   std::string yearField;
@@ -110,8 +110,8 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
                           "'s: popr stores both entries");
   } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
     findings_.Warning(line, "unsorted",
-                      "the date " + DateText(day) + " comes before " +
-                          LineOf(zone_.lastDateLine) + "'s " + DateText(zone_.lastDate) +
+                      "the date " + DateText(day) + " comes before " + LineOf(zone_.lastDateLine) +
+                          "'s " + DateText(zone_.lastDate) +
                           ": popr stores the dates in the order they stand");
   }
   zone_.dates.emplace(day, line);

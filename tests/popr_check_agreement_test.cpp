@@ -86,9 +86,7 @@ class Generator {
   explicit Generator(uint32_t seed) : random_(seed) {}
   int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   bool Chance(int percent) { return Below(100) < percent; }
-  std::string RandomDate() {
-    return DateOf(1 + Below(28), 1 + Below(12), 1900 + Below(200));
-  }
+  std::string RandomDate() { return DateOf(1 + Below(28), 1 + Below(12), 1900 + Below(200)); }
 
  private:
   std::mt19937 random_;
@@ -140,7 +138,7 @@ ZonesCase MakeZones(Generator& g) {
     for (int k = 0; k < changes; ++k) {
       filler();
       std::string date = c.clean || g.Chance(70) ? DateOf(1 + k % 28, 1 + k % 12, 1950 + k)
-                                                  : OddDates[g.Below(16)];
+                                                 : OddDates[g.Below(16)];
       if (!c.clean && g.Chance(30)) date = g.RandomDate();
       zone.dateLines.push_back(c.table.Add(date));
       c.table.Add(value());
@@ -267,7 +265,8 @@ SummerCase MakeSummer(Generator& g) {
     int year = 2000 + 3 * b + g.Below(3);
     SummerCase::Block block;
     static const char* const years[] = {"10", "x", "0000", "19999", " 2011 ", "$7DA", "201 "};
-    block.yearLine = c.table.Add(c.clean || g.Chance(70) ? std::to_string(year) : years[g.Below(7)]);
+    block.yearLine =
+        c.table.Add(c.clean || g.Chance(70) ? std::to_string(year) : years[g.Below(7)]);
     c.table.Add(std::to_string(g.Below(3) - 1));
     for (int which = 0; which < 2; ++which) {
       std::string date = LastSunday(year, which == 0 ? 3 : 10);
@@ -299,7 +298,8 @@ TEST(Agreement, SummerTables) {
     testkit::TempDir ws;
     ws.Write("zones.txt", "TZN\r\n");
     ws.Write("s.txt", c.table.Text());
-    testkit::RunResult popr = testkit::RunProcess(POPR_BINARY, {"1", "zones.txt", "s.txt"}, ws.Dir());
+    testkit::RunResult popr =
+        testkit::RunProcess(POPR_BINARY, {"1", "zones.txt", "s.txt"}, ws.Dir());
     ASSERT_EQ(popr.exitCode, 0) << popr.console;
     std::string records = ws.Read("popr_1.som");
     TableReport report = CheckTable(ws.Path("s.txt"), TableKind::Summer);
