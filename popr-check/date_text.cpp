@@ -84,19 +84,9 @@ bool TakesTheRunYear(const String& text, std::string& yearField) {
 }
 
 DayMonthYear DateParts(Date date) {
-  // The inverse of DMYtoDate: find the year, then the month, by counting.
-  int year = 1900 + static_cast<int>((date - Date1900) / 365.2425);
-  if (year < MinYear) year = MinYear;
-  if (year > MaxYear) year = MaxYear;
-  while (year > MinYear && DMYtoDate(1, 1, static_cast<int16_t>(year)) > date) --year;
-  while (year < MaxYear && DMYtoDate(1, 1, static_cast<int16_t>(year + 1)) <= date) ++year;
-  int month = 12;
-  while (month > 1 &&
-         DMYtoDate(1, static_cast<int16_t>(month), static_cast<int16_t>(year)) > date) {
-    --month;
-  }
-  Date first = DMYtoDate(1, static_cast<int16_t>(month), static_cast<int16_t>(year));
-  return DayMonthYear{static_cast<int>(date - first) + 1, month, year};
+  int16_t day = 0, month = 0, year = 0;
+  DateToDMY(date, day, month, year);
+  return DayMonthYear{day, month, year};
 }
 
 std::string DateText(Date date) {

@@ -20,8 +20,8 @@ std::string WhyNotADate(const String& text);
 // year of the run for it ("0000", blanks, unreadable digits), else empty.
 bool TakesTheRunYear(const String& text, std::string& yearField);
 
-// Day, month and year of a day number (Gregorian from 15 October 1582,
-// Julian before, as DMYtoDate counts).
+// Day, month and year of a converted day number, by the calendar's own
+// DateToDMY (zeros for a number it has no date for).
 struct DayMonthYear {
   int day, month, year;
 };
