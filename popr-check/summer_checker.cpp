@@ -17,6 +17,16 @@ constexpr size_t SwitchColumns = 16;  // date, separator, time
 
 std::string LineOf(uint32_t line) { return "line " + std::to_string(line); }
 
+// The date of a switch, and its time when it has one.
+std::string SwitchText(DateTimeRec when) {
+  std::string text = DateText(when.D);
+  if (when.T != BadTime) {
+    text += ' ';
+    text += TimeText(when.T);
+  }
+  return text;
+}
+
 bool Blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<uint8_t>(c) <= ' '; });
@@ -167,10 +177,8 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
                                            when.T != BadTime && summer.T >= when.T);
     if (notBefore) {
       findings_.Warning(block_.summerLine, "switch-order",
-                        "the summer switch " + DateText(summer.D) +
-                            (summer.T != BadTime ? " " + TimeText(summer.T) : "") +
-                            " is not before the winter switch " + DateText(when.D) +
-                            (when.T != BadTime ? " " + TimeText(when.T) : "") + " (" +
+                        "the summer switch " + SwitchText(summer) +
+                            " is not before the winter switch " + SwitchText(when) + " (" +
                             LineOf(line) + ")");
     }
   }
