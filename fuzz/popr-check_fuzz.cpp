@@ -36,12 +36,26 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
+const char* const Files[] = {"table.txt", "zones.txt", "popr_1.tmz", "popr_1.tzn", "popr_1.som"};
+
+const std::string& Directory();
+
+void RemoveDirectory() {
+  for (const char* name : Files) std::remove((Directory() + "/" + name).c_str());
+  rmdir(Directory().c_str());
+}
+
+// The directory of the tables and records, made once and removed with its
+// files when the process ends (registered once it is made, so that it goes
+// before the name does).
 const std::string& Directory() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/popr-check-fuzz-XXXXXX";
     Require(mkdtemp(pattern) != nullptr, "no temporary directory");
     return std::string(pattern);
   }();
+  static const bool removedAtExit = std::atexit(RemoveDirectory) == 0;
+  (void)removedAtExit;
   return dir;
 }
 
