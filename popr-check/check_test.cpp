@@ -375,9 +375,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "switch 31.10.2010 03:00 (line 4) [switch-order]"},
                     1},
         FindingCase{"SwitchesInTheWrongOrder", true,
-                    "2010\r\n1\r\n31.10.2010 03:00 LASTSUNDAY\r\n28.03.2010 02:00 LASTSUNDAY\r\n",
-                    {"3: warning: the summer switch 31.10.2010 03:00 is not before the winter "
+                    "2010\r\n1\r\n20.05.2010 03:00\r\n28.03.2010 02:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch 20.05.2010 03:00 is not before the winter "
                      "switch 28.03.2010 02:00 (line 4) [switch-order]"},
+                    1},
+        FindingCase{"SouthernHemisphereYears", true,
+                    "2010\r\n1\r\n03.10.2010 02:00\r\n04.04.2010 03:00\r\n"
+                    "2011\r\n1\r\n02.10.2011 02:00\r\n03.04.2011 03:00\r\n",
+                    {},
+                    0},
+        FindingCase{"SouthernLayoutInANorthernTable", true,
+                    "2009\r\n1\r\n29.03.2009 02:00 LASTSUNDAY\r\n25.10.2009 03:00 LASTSUNDAY\r\n"
+                    "2010\r\n1\r\n31.10.2010 03:00 LASTSUNDAY\r\n28.03.2010 02:00 LASTSUNDAY\r\n"
+                    "2011\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n30.10.2011 03:00 LASTSUNDAY\r\n",
+                    {"7: warning: the summer switch 31.10.2010 03:00 is not before the winter "
+                     "switch 28.03.2010 02:00 (line 8), while most blocks of the table have "
+                     "summer time first [switch-order]"},
                     1},
         FindingCase{"LastSundayOnAnotherDay", true,
                     "2010\r\n1\r\n21.03.2010 02:00 LASTSUNDAY\r\n30.10.2010 03:00 LASTSUNDAY\r\n",

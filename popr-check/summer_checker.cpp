@@ -175,12 +175,37 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
     const DateTimeRec& summer = block_.summer;
     bool notBefore = summer.D > when.D || (summer.D == when.D && summer.T != BadTime &&
                                            when.T != BadTime && summer.T >= when.T);
+    std::string text;
     if (notBefore) {
-      findings_.Warning(block_.summerLine, "switch-order",
-                        "the summer switch " + SwitchText(summer) +
-                            " is not before the winter switch " + SwitchText(when) + " (" +
-                            LineOf(line) + ")");
+      text = "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
+             SwitchText(when) + " (" + LineOf(line) + ")";
     }
+    if (!notBefore) {
+      ++northernBlocks_;
+    } else if (SouthernLayout(summer.D, when.D)) {
+      // A southern-hemisphere year keeps both switches of its calendar year:
+      // summer time ends in its first half and starts again in its second.
+      // Only a table whose other blocks run the other way makes it a slip.
+      ++southernBlocks_;
+      southernOrder_.push_back({block_.summerLine, std::move(text)});
+    } else {
+      findings_.Warning(block_.summerLine, "switch-order", std::move(text));
+    }
+  }
+}
+
+bool SummerChecker::SouthernLayout(Date summer, Date winter) {
+  int16_t day, month, year, winterDay, winterMonth, winterYear;
+  DateToDMY(summer, day, month, year);
+  DateToDMY(winter, winterDay, winterMonth, winterYear);
+  return year == winterYear && month >= 7 && winterMonth >= 1 && winterMonth <= 6;
+}
+
+void SummerChecker::FinishTable() {
+  if (northernBlocks_ <= southernBlocks_) return;
+  for (auto& [line, text] : southernOrder_) {
+    findings_.Warning(line, "switch-order",
+                      text + ", while most blocks of the table have summer time first");
   }
 }
 

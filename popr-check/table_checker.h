@@ -165,6 +165,11 @@ class SummerChecker final : public TableChecker {
                        DateTimeRec when);
   void CheckLastSunday(uint32_t line, const SwitchFields& fields, DateTimeRec when,
                        uint8_t onLastSunday);
+  // Whether a summer switch after the winter switch reads as a southern
+  // hemisphere year: the winter switch in its first half, the summer switch
+  // in its second.
+  static bool SouthernLayout(Date summer, Date winter);
+  void FinishTable() override;
 
   struct Block {
     uint32_t line = 0;
@@ -178,6 +183,11 @@ class SummerChecker final : public TableChecker {
   Date lastYear_ = BadDate;         // the converted year before, and its line
   uint32_t lastYearLine_ = 0;
   std::vector<StoredYear> written_;
+  // Blocks with summer time first, and those laid out for the southern
+  // hemisphere, with the finding each of these gets in a northern table.
+  uint32_t northernBlocks_ = 0;
+  uint32_t southernBlocks_ = 0;
+  std::vector<std::pair<uint32_t, std::string>> southernOrder_;
 };
 
 }  // namespace popr::check
