@@ -21,6 +21,7 @@ std::jmp_buf runEnd;
 bool runActive = false;
 // The caller's floating-point environment, given back when the run ends.
 std::fenv_t callerEnvironment;
+RunConsole runConsole = RunConsole::Standard;
 
 void CloseStandardFile(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
@@ -50,7 +51,7 @@ void WriteErrorMessage(uint16_t place) {
   ExitCode = code;
   CloseStandardFile(Input);
   CloseStandardFile(Output);
-  if (hasPlace) WriteErrorMessage(place);
+  if (hasPlace && runConsole == RunConsole::Standard) WriteErrorMessage(place);
   std::longjmp(runEnd, 1);
 }
 
@@ -78,7 +79,7 @@ void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
 
 void ProgramExit(int16_t code) { EndRun(code, false, 0); }
 
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole console) {
   InOutRes = 0;
   ExitCode = 0;
   SetCommandLine(argc, argv);
@@ -86,10 +87,11 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   BeginRunFiles();
   HoldConversionEnvironment(callerEnvironment);
   runActive = true;
+  runConsole = console;
   if (setjmp(runEnd) == 0) {
     BindTextFile(Input, "");
     OpenTextInput(Input);
-    BindTextFile(Output, "", ConsoleBufSize);
+    BindTextFile(Output, console == RunConsole::Standard ? "" : "/dev/null", ConsoleBufSize);
     OpenTextOutput(Output);
     mainFlow();
     ProgramExit(0);

@@ -30,6 +30,7 @@ constexpr int RealTokenMax = 64;
 // The transfer routine of an input file: one read of up to BufSize bytes.
 // A failed read leaves its number pending and counts as the physical end.
 void BlockRead(TextRec& f) {
+  f.BlockStart += f.BufEnd;
   f.BufPos = 0;
   f.BufEnd = 0;
   ssize_t count = OsRead(f.Handle, f.Buffer, f.BufSize);
@@ -228,6 +229,7 @@ void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
   f.BufSize = blockSize;
   f.BufPos = 0;
   f.BufEnd = 0;
+  f.BlockStart = 0;
   f.InOutFunc = nullptr;
   f.FlushFunc = nullptr;
 }
@@ -241,6 +243,7 @@ void OpenTextInput(TextRec& f) {
   f.Mode = fmInput;
   f.BufPos = 0;
   f.BufEnd = 0;
+  f.BlockStart = 0;
   if (f.Name.Empty()) {
     f.Handle = 0;
   } else {

@@ -208,6 +208,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"}),
     testkit::CaseName());
 
+// The offset of the next character counts what each operation took, the
+// blocks read before it included: an end-of-file mark is taken only by a
+// character read, and the physical end takes nothing.
+TEST_F(TextFile, OffsetCountsWhatTheReadsTook) {
+  struct Row {
+    const char* op;
+    uint64_t offset;  // after the operation
+  };
+  const Row rows[] = {{"F255", 2}, {"S", 4},  {"I", 10}, {"S", 14},    {"F1", 15}, {"C", 16},
+                      {"E", 16},   {"S", 16}, {"C", 17}, {"F255", 19}, {"C", 19},  {"E", 19}};
+  for (uint32_t blockSize : blockSizes) {
+    Open("ab\r\n\r\n  12 x\r\ncd\x1a" "ef", blockSize);
+    EXPECT_EQ(TextOffset(file), 0u);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.op << " to " << row.offset << ", blocks of "
+                                      << blockSize);
+      Trace(file, row.op);
+      EXPECT_EQ(TextOffset(file), row.offset);
+    }
+  }
+}
+
 // A stop (a line end, an end-of-file mark, a separator) after n characters,
 // for n over the sixteen-character steps of the reading and one step beyond,
 // each at every block size.

@@ -25,17 +25,22 @@ bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.S
 
 class SummerCompiler {
  public:
-  explicit SummerCompiler(SummerPass& pass) : pass_(pass) {}
+  explicit SummerCompiler(SummerPass& pass) : pass_(pass), observer_(pass.observer) {}
 
   void Compile() {
     TextRec& table = pass_.table;
     record_ = OpeningSentinel();
     WriteYearRecord(place::OpeningWrite);
     while (!AtEnd(table, place::SummerEnd)) {
-      do {
+      for (;;) {
         ReadLine(table, pass_.lineText, place::YearLine);
-      } while (!IsYearLine(pass_.lineText) && !AtEnd(table, place::YearLineEnd));
-      if (!IsYearLine(pass_.lineText)) break;
+        if (IsYearLine(pass_.lineText) || AtEnd(table, place::YearLineEnd)) break;
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+      }
+      if (!IsYearLine(pass_.lineText)) {
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+        break;
+      }
       CompileYearBlock();
     }
     record_ = ClosingSentinel();
@@ -47,15 +52,19 @@ class SummerCompiler {
   void CompileYearBlock() {
     TextRec& table = pass_.table;
     record_.yearStart = DateStringToDate(DatePicture, "01.01." + Trim(pass_.lineText));
+    if (observer_ != nullptr) observer_->YearLine(pass_.lineText, record_.yearStart);
     int32_t value = ReadTextInteger(table);
+    if (observer_ != nullptr) observer_->ValueRead(value);
     CheckRange(value, -128, 127, place::SummerRange);
     record_.value = static_cast<int8_t>(value);
     SkipTextLine(table);
     CheckInOutRes(place::SummerValue);
+    if (observer_ != nullptr) observer_->ValueStored(0, record_.value);
     ReadSwitchLine(record_.summerSwitch, record_.summerOnLastSunday, place::SummerSwitch);
     ReadSwitchLine(record_.winterSwitch, record_.winterOnLastSunday, place::WinterSwitch);
     WriteYearRecord(place::YearRecordWrite);
     Write("+", place::YearMark);
+    if (observer_ != nullptr) observer_->YearWritten();
   }
 
   // A switch line in fixed columns: the date in 1 to 10, one separator
@@ -71,6 +80,10 @@ class SummerCompiler {
     when.D = DateStringToDate(DatePicture, dateField_);
     when.T = TimeStringToTime(TimePicture, timeField_);
     onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
+    if (observer_ != nullptr) {
+      SwitchFields fields{dateField_, separator_, timeField_, keywordField_};
+      observer_->SwitchLine(place == place::WinterSwitch, fields, when, onLastSunday);
+    }
   }
 
   void WriteYearRecord(uint16_t place) {
@@ -81,6 +94,7 @@ class SummerCompiler {
   }
 
   SummerPass& pass_;
+  TableObserver* const observer_;  // null in popr
   YearRecord record_{};            // sr: the record being filled, and the sentinels
   ShortString<10> dateField_;      // dtstr: columns 1 to 10 of a switch line
   uint8_t separator_ = 0;          // prob: column 11, read and not used
