@@ -26,7 +26,7 @@ Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
   return ValidDate(Day, Month, Year) ? DayNumber(Day, Month, Year) : BadDate;
 }
 
-Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
+Date DayNumberByFormula(int16_t Day, int16_t Month, int16_t Year) {
   int32_t key = Year * 10000 + Month * 100 + Day;
   // January and February count as months 13 and 14 of the year before.
   int32_t early = Month <= 2 ? 1 : 0;

@@ -34,23 +34,6 @@ void EnterConversionEnvironment(std::fenv_t& caller) {
   std::fesetround(FE_TONEAREST);
 }
 
-// One conversion's environment, unless a run holds it already.
-class ConversionEnvironment {
- public:
-  ConversionEnvironment() : own_(!environmentHeld) {
-    if (own_) EnterConversionEnvironment(saved_);
-  }
-  ~ConversionEnvironment() {
-    if (own_) std::fesetenv(&saved_);
-  }
-  ConversionEnvironment(const ConversionEnvironment&) = delete;
-  ConversionEnvironment& operator=(const ConversionEnvironment&) = delete;
-
- private:
-  bool own_;
-  std::fenv_t saved_;
-};
-
 // M times or divided by 10^|P|, M and P as the token gives them.
 long double Scale(long double m, int32_t p) {
   if (p == 0) return m;  // times 1
@@ -92,10 +75,19 @@ void ReleaseConversionEnvironment(const std::fenv_t& caller) {
   std::fesetenv(&caller);
 }
 
-bool ParseReal(const uint8_t* text, size_t count, long double& value) {
+namespace {
+
+// 10^0 to 10^19, each exact in extended precision (5^19 < 2^64): the
+// factors by which Scale divides a mantissa with up to 19 digits after its
+// point and no exponent, which it builds exactly from the same powers.
+constexpr long double ExactPowersOfTen[20] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+};
+
+// ParseReal within the conversion environment, every form of token.
+[[gnu::noinline]] bool ParseAnyReal(const uint8_t* text, size_t count, long double& value) {
   value = 0;
-  // The sign is taken without a branch: which tokens have one is anybody's
-  // guess, and so would be the branch.
   uint8_t first = count > 0 ? text[0] : 0;
   bool negative = first == '-';
   size_t k = static_cast<size_t>(negative) | static_cast<size_t>(first == '+');
@@ -127,7 +119,6 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
     return false;
   }
 
-  ConversionEnvironment environment;
   long double m = digits <= ExactDigits ? static_cast<long double>(exact)
                                         : LongMantissa(text, mantissaStart, mantissaEnd);
   long double result = Scale(m, exponent - fraction);
@@ -135,6 +126,45 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   // Times 1 or -1: exact, and as -result gives it (-0 from 0 included).
   value = result * Signs[negative];
   return true;
+}
+
+// ParseReal within the conversion environment. Mostly a token is a short
+// mantissa, signed or not, with no exponent: its value is then its digits
+// as an integer divided by an exact power of ten, which is what Scale gives
+// it (M and 10^|P| exact, one rounding). Every other token is left to
+// ParseAnyReal.
+bool ParseRealHeld(const uint8_t* text, size_t count, long double& value) {
+  const uint8_t* end = text + count;
+  const uint8_t* p = text;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  uint64_t exact = 0;
+  const uint8_t* digitsStart = p;
+  for (; p != end && static_cast<uint8_t>(*p - '0') <= 9; ++p) exact = exact * 10 + (*p - '0');
+  const uint8_t* fractionStart = p;
+  bool point = p != end && *p == '.';
+  if (point) {
+    fractionStart = ++p;
+    for (; p != end && static_cast<uint8_t>(*p - '0') <= 9; ++p) exact = exact * 10 + (*p - '0');
+  }
+  // At most 19 digits, and something besides the sign: a digit or the point.
+  size_t fraction = static_cast<size_t>(p - fractionStart);
+  size_t digits = static_cast<size_t>(p - digitsStart) - (point ? 1 : 0);
+  if (p != end || digits > 19 || p == digitsStart) return ParseAnyReal(text, count, value);
+  long double result = static_cast<long double>(exact) / ExactPowersOfTen[fraction];
+  value = negative ? -result : result;  // -0 from 0 included
+  return true;
+}
+
+}  // namespace
+
+bool ParseReal(const uint8_t* text, size_t count, long double& value) {
+  if (environmentHeld) return ParseRealHeld(text, count, value);
+  std::fenv_t caller;
+  EnterConversionEnvironment(caller);
+  bool converted = ParseRealHeld(text, count, value);
+  std::fesetenv(&caller);
+  return converted;
 }
 
 bool FitsSingle(long double value) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,8 +115,8 @@ Ext Round128(U128 q, bool sticky, int exp) {
 
 Ext RoundBig(const Big& n) {
   int length = n.BitLength();
-  if (length <= 64) {
-    uint64_t v = 0;
+  if (length <= 66) {  // fits Round128 whole
+    U128 v = 0;
     for (size_t k = n.limbs.size(); k-- > 0;) v = (v << 32) | n.limbs[k];
     return Round128(v, false, 0);
   }
@@ -295,6 +296,35 @@ TEST(ParseReal, LongMantissasAccumulateInExtendedPrecision) {
   // ends away from the integer rounded once, so they tell the two apart.
   EXPECT_NE(ModelValue(rows[0].digits, 0), RoundedOnce(rows[0].digits));
   EXPECT_NE(ModelValue(rows[1].digits, 0), RoundedOnce(rows[1].digits));
+}
+
+TEST(ParseReal, PlainMantissasOfEveryShapeFollowTheModel) {
+  // Mantissas of 1 to 21 digits, a point anywhere among them or none, with
+  // and without a sign, as tables hold their corrections: up to 19 digits
+  // they are converted in one division, beyond that step by step, and both
+  // must give what the reading rules give.
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 20000; ++k) {
+    size_t length = 1 + random() % (k % 2 == 0 ? 6 : 21);
+    std::string digits;
+    for (size_t i = 0; i < length; ++i) digits += static_cast<char>('0' + random() % 10);
+    size_t point = random() % (length + 2);  // past the end: no point
+    std::string token = digits;
+    int p = 0;
+    if (point <= length) {
+      token.insert(point, ".");
+      p = -static_cast<int>(length - point);
+    }
+    const char* signs[] = {"", "-", "+"};
+    const char* sign = signs[random() % 3];
+    token = sign + token;
+    SCOPED_TRACE(token);
+    long double expected = ModelValue(digits, p);
+    if (sign[0] == '-') expected = -expected;
+    long double value = ParseOk(token);
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+  }
 }
 
 TEST(ParseReal, LargeExponentsScaleThroughTheConstants) {

@@ -94,15 +94,20 @@ uint32_t LineStop(const uint8_t* p, uint32_t count) {
   return k;
 }
 
+// One bit for each of the sixteen characters of x that is not a token
+// character: a separator (codes 0 to 32) or the end-of-file mark, the
+// characters that the minimum with 32 leaves as they are.
+uint32_t TokenStops(Chunk x) {
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+}
+
 // How many of the characters at p are token characters (above 32), up to
 // limit; the first is one, and room characters are there to look at.
 uint32_t TokenLength(const uint8_t* p, uint32_t room, uint32_t limit) {
   uint32_t k = 1;
   if (room >= ChunkSize) {
-    // A separator is a character that the minimum with 32 leaves as it is.
-    Chunk x = LoadChunk(p);
-    uint32_t separators = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+    uint32_t separators = TokenStops(LoadChunk(p));
     if (separators != 0) {
       uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
       return length < limit ? length : limit;
@@ -150,6 +155,17 @@ uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
 // buffer), and gathered into scratch when it goes on into the next block.
 int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   uint32_t next = f.BufPos;
+  // Mostly the token starts at the next character, where the line before
+  // ended, and ends within sixteen characters.
+  if (f.BufEnd - next >= ChunkSize && f.Buffer[next] > ' ') {
+    if (uint32_t separators = TokenStops(LoadChunk(f.Buffer + next)); separators != 0) {
+      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
+      if (length > static_cast<uint32_t>(max)) length = static_cast<uint32_t>(max);
+      f.BufPos = next + length;
+      token = f.Buffer + next;
+      return static_cast<int>(length);
+    }
+  }
   for (;;) {
     if (next == f.BufEnd) {
       f.BufPos = next;
@@ -283,6 +299,28 @@ void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N) {
   // A field that reaches the end of the buffer may go on in the next block.
   if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, chars, count, wanted);
   len = static_cast<uint8_t>(count);
+}
+
+void ReadTextLine(TextRec& f, String& line) {
+  line.len = 0;
+  line.cut = false;
+  if (!ReadingAllowed(f)) return;
+  constexpr uint32_t wanted = String::Capacity;
+  uint32_t next = f.BufPos;
+  uint32_t room = f.BufEnd - next;
+  uint32_t count = CopyToLineStop(f.Buffer + next, line.chars, room < wanted ? room : wanted);
+  // Mostly the line stops at a carriage return with the next character
+  // still in the buffer: the line end is then taken here.
+  if (count + 1 < room && f.Buffer[next + count] == CarriageReturn) {
+    f.BufPos = next + count + (f.Buffer[next + count + 1] == LineFeed ? 2 : 1);
+    line.len = static_cast<uint8_t>(count);
+    if (f.FlushFunc != nullptr) f.FlushFunc(f);
+    return;
+  }
+  f.BufPos = next + count;
+  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, line.chars, count, wanted);
+  line.len = static_cast<uint8_t>(count);
+  SkipTextLine(f);
 }
 
 uint8_t ReadTextChar(TextRec& f) {

@@ -59,6 +59,10 @@ void ReadTextField(TextRec& f, ShortString<N>& s) {
   s.cut = false;
 }
 
+// A whole line: ReadTextField into line, then SkipTextLine, in one go where
+// the line and its line end lie in the buffer.
+void ReadTextLine(TextRec& f, String& line);
+
 // The next character whatever its code, or 26 at the physical end.
 uint8_t ReadTextChar(TextRec& f);
 
