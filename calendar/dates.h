@@ -63,6 +63,9 @@ constexpr int32_t MonthTerm(int month) {
   return static_cast<int32_t>((static_cast<int64_t>(month + 12 * early + 1) * 306001) / 10000) -
          365 * early;
 }
+// The days of each month of a common year.
+inline constexpr int8_t CommonYearDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 inline constexpr int32_t MonthTerms[13] = {
     0,             MonthTerm(1), MonthTerm(2), MonthTerm(3),  MonthTerm(4),
     MonthTerm(5),  MonthTerm(6), MonthTerm(7), MonthTerm(8),  MonthTerm(9),
@@ -70,18 +73,35 @@ inline constexpr int32_t MonthTerms[13] = {
 
 }  // namespace detail
 
-// DayNumberByFormula again for the years from 1 on, where every count is of
-// days not before year 0: the month term looked up, and the leap days
-// divided as unsigned numbers, which is what truncation gives them there.
-// Inline, since a date line of a table is converted for every line.
+// DayNumberByFormula again for the days of the months of the years from 1
+// on, where every count is of days not before year 0: the month term looked
+// up, and the leap days divided as unsigned numbers, which is what
+// truncation gives them there. Inline, since a table's date lines are
+// converted one by one.
 inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
-  if (Year < 1 || Month < 1 || Month > 12) return DayNumberByFormula(Day, Month, Year);
-  int32_t key = Year * 10000 + Month * 100 + Day;
+  if (Year < 1 || Month < 1 || Month > 12 || Day < 1 || Day > 31) {
+    return DayNumberByFormula(Day, Month, Year);
+  }
   uint32_t year = static_cast<uint32_t>(Year - (Month <= 2 ? 1 : 0));
-  bool julian = OldSt == 1 || (OldSt == 2 && key <= 15821004);
+  // Up to 4 October 1582 in the mixed calendar; no later year comes near.
+  bool julian =
+      OldSt == 1 || (OldSt == 2 && Year <= 1582 && Year * 10000 + Month * 100 + Day <= 15821004);
   int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
                             : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
   return 365 * Year - 679004 + leapDays + detail::MonthTerms[Month] + Day;
+}
+
+// DMYtoDate for a year from 1 to 9999 and a month and a day from 0 to 99, as
+// dates of plain digits give them: the same result, the date found valid on
+// the way to its day number.
+inline Date DMYtoDateOfDigits(uint32_t Day, uint32_t Month, uint32_t Year) {
+  if (Month - 1 > 11 || Day - 1 > 30 || Year > static_cast<uint32_t>(MaxYear)) return BadDate;
+  if (static_cast<int32_t>(Day) > detail::CommonYearDays[Month] &&
+      !(Month == 2 && Day == 29 && IsLeapYear(static_cast<int16_t>(Year)))) {
+    return BadDate;
+  }
+  return DayNumber(static_cast<int16_t>(Day), static_cast<int16_t>(Month),
+                   static_cast<int16_t>(Year));
 }
 
 }  // namespace popr

@@ -256,6 +256,31 @@ TEST_F(Calendar, DayNumbersFollowTheFormulaForEveryDateAndCalendar) {
   }
 }
 
+TEST_F(Calendar, DatesOfDigitsAreDMYtoDate) {
+  // Every year of four digits but 0, months and days of two: those up to 13
+  // and 32 one by one, the rest at every hundredth year.
+  for (uint8_t setting : {uint8_t{2}, uint8_t{1}, uint8_t{0}}) {
+    OldSt = setting;
+    int64_t mismatches = 0;
+    for (uint32_t year = 1; year <= 9999; ++year) {
+      uint32_t lastMonth = year % 100 == 0 ? 99 : 13;
+      uint32_t lastDay = year % 100 == 0 ? 99 : 32;
+      for (uint32_t month = 0; month <= lastMonth; ++month) {
+        for (uint32_t day = 0; day <= lastDay; ++day) {
+          Date got = DMYtoDateOfDigits(day, month, year);
+          Date want = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                                static_cast<int16_t>(year));
+          if (got != want && ++mismatches <= 5) {
+            ADD_FAILURE() << "OldSt " << int(setting) << ", " << day << "." << month << "."
+                          << year << ": " << got << ", not " << want;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "OldSt " << int(setting);
+  }
+}
+
 TEST(LeapYears, DivisibleBy4NotBy4000AndNotACenturyUnlessBy400) {
   struct Row {
     int16_t year;

@@ -149,11 +149,11 @@ inline bool PlainDate(const PictureLayout& picture, const uint8_t* chars, Date& 
   uint64_t digits = x & Lows;
   // Bytes 0, 2, 4 and 6: the day, the month, the century and the year in it.
   uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
-  auto d = static_cast<int16_t>(pairs & 0xFF);
-  auto m = static_cast<int16_t>((pairs >> 16) & 0xFF);
-  auto y = static_cast<int16_t>(((pairs >> 32) & 0xFF) * 100 + (pairs >> 48));
+  auto d = static_cast<uint32_t>(pairs & 0xFF);
+  auto m = static_cast<uint32_t>((pairs >> 16) & 0xFF);
+  auto y = static_cast<uint32_t>(((pairs >> 32) & 0xFF) * 100 + (pairs >> 48));
   if (y == 0) return false;  // DefaultYear may stand for it
-  date = ValidDate(d, m, y) ? DayNumber(d, m, y) : BadDate;
+  date = DMYtoDateOfDigits(d, m, y);
   return true;
 }
 

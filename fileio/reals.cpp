@@ -167,6 +167,31 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
   return converted;
 }
 
+bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value) {
+  // ParseRealHeld's short mantissa, its loops ended by the separator.
+  if (!environmentHeld) return ParseReal(text, count, value);
+  const uint8_t* p = text;
+  bool negative = *p == '-';
+  p += static_cast<size_t>(negative) | static_cast<size_t>(*p == '+');
+  const uint8_t* digitsStart = p;
+  uint64_t exact = 0;
+  for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9; ++p) exact = exact * 10 + digit;
+  const uint8_t* fractionStart = p;
+  bool point = *p == '.';
+  if (point) {
+    fractionStart = ++p;
+    for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9; ++p) {
+      exact = exact * 10 + digit;
+    }
+  }
+  size_t fraction = static_cast<size_t>(p - fractionStart);
+  size_t digits = static_cast<size_t>(p - digitsStart) - (point ? 1 : 0);
+  if (p != text + count || digits > 19 || p == digitsStart) return ParseAnyReal(text, count, value);
+  long double result = static_cast<long double>(exact) / ExactPowersOfTen[fraction];
+  value = negative ? -result : result;
+  return true;
+}
+
 bool FitsSingle(long double value) {
   // Halfway between the largest single and 2^128: from here on the nearest
   // single, ties to even, is beyond the single range.

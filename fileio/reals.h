@@ -27,6 +27,11 @@ void ReleaseConversionEnvironment(const std::fenv_t& caller);
 // False for a malformed token or a value beyond the extended range.
 bool ParseReal(const uint8_t* text, size_t count, long double& value);
 
+// ParseReal for a token that is followed by a separator (text[count] can be
+// read and is a character of code 0 to 32): the same result, with fewer
+// tests on the way.
+bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
+
 // Whether value rounds to a finite single: below the halfway point between
 // the largest single and 2^128 in magnitude.
 bool FitsSingle(long double value);

@@ -81,6 +81,11 @@ uint32_t LineStops(Chunk x) {
   return static_cast<uint32_t>(_mm_movemask_epi8(stops));
 }
 
+// One bit for each of the sixteen characters of x that is c.
+uint32_t CharacterBits(Chunk x, uint8_t c) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
 // How many of the count characters at p come before the first carriage
 // return or end-of-file mark (count when there is none).
 uint32_t LineStop(const uint8_t* p, uint32_t count) {
@@ -153,19 +158,9 @@ uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
 // separator or end-of-file mark, the physical end, or max characters. It is
 // read where it lies in the buffer when it ends there (token points into the
 // buffer), and gathered into scratch when it goes on into the next block.
-int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+[[gnu::noinline]] int ReadTokenAnywhere(TextRec& f, uint8_t* scratch, int max,
+                                         const uint8_t*& token) {
   uint32_t next = f.BufPos;
-  // Mostly the token starts at the next character, where the line before
-  // ended, and ends within sixteen characters.
-  if (f.BufEnd - next >= ChunkSize && f.Buffer[next] > ' ') {
-    if (uint32_t separators = TokenStops(LoadChunk(f.Buffer + next)); separators != 0) {
-      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
-      if (length > static_cast<uint32_t>(max)) length = static_cast<uint32_t>(max);
-      f.BufPos = next + length;
-      token = f.Buffer + next;
-      return static_cast<int>(length);
-    }
-  }
   for (;;) {
     if (next == f.BufEnd) {
       f.BufPos = next;
@@ -192,6 +187,22 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   std::memcpy(scratch, start, length);
   token = scratch;
   return GatherToken(f, scratch, static_cast<int>(length), max);
+}
+
+// Mostly the token starts at the next character, where the line before
+// ended, and ends within sixteen characters: it is then taken at once.
+inline int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next >= ChunkSize && f.Buffer[next] > ' ') {
+    if (uint32_t separators = TokenStops(LoadChunk(f.Buffer + next)); separators != 0) {
+      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
+      if (length > static_cast<uint32_t>(max)) length = static_cast<uint32_t>(max);
+      f.BufPos = next + length;
+      token = f.Buffer + next;
+      return static_cast<int>(length);
+    }
+  }
+  return ReadTokenAnywhere(f, scratch, max, token);
 }
 
 // The rest of a field that reaches the end of the buffer, block by block.
@@ -221,6 +232,18 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
     if (NextAvailable(f) && f.Buffer[f.BufPos] == LineFeed) ++f.BufPos;
     return;
   }
+}
+
+// ReadTextLine for every line, wherever it lies, reading allowed.
+[[gnu::noinline]] void ReadLineAnywhere(TextRec& f, String& line) {
+  constexpr uint32_t wanted = String::Capacity;
+  uint32_t next = f.BufPos;
+  uint32_t room = f.BufEnd - next;
+  uint32_t count = CopyToLineStop(f.Buffer + next, line.chars, room < wanted ? room : wanted);
+  f.BufPos = next + count;
+  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, line.chars, count, wanted);
+  line.len = static_cast<uint8_t>(count);
+  SkipTextLine(f);
 }
 
 // Sets 106 for a malformed token, unless a failed read is already pending.
@@ -305,22 +328,29 @@ void ReadTextLine(TextRec& f, String& line) {
   line.len = 0;
   line.cut = false;
   if (!ReadingAllowed(f)) return;
-  constexpr uint32_t wanted = String::Capacity;
+  // Mostly the line is shorter than sixteen characters, and its carriage
+  // return and the character after it are in the buffer: the line is then
+  // copied in one piece (the characters after it are no part of it), and
+  // its line end taken here.
+  // The stops and line feeds are found together, so that where the next
+  // line starts does not wait for another look at the buffer.
   uint32_t next = f.BufPos;
-  uint32_t room = f.BufEnd - next;
-  uint32_t count = CopyToLineStop(f.Buffer + next, line.chars, room < wanted ? room : wanted);
-  // Mostly the line stops at a carriage return with the next character
-  // still in the buffer: the line end is then taken here.
-  if (count + 1 < room && f.Buffer[next + count] == CarriageReturn) {
-    f.BufPos = next + count + (f.Buffer[next + count + 1] == LineFeed ? 2 : 1);
-    line.len = static_cast<uint8_t>(count);
-    if (f.FlushFunc != nullptr) f.FlushFunc(f);
-    return;
+  if (f.BufEnd - next > ChunkSize) {
+    Chunk x = LoadChunk(f.Buffer + next);
+    uint32_t returns = CharacterBits(x, CarriageReturn);
+    uint32_t stops = returns | CharacterBits(x, EndOfFileMark);
+    uint32_t first = stops & (0u - stops);  // the bit of the first stop
+    if ((returns & first & 0x7FFFu) != 0) {  // a carriage return, with a character after it
+      uint32_t count = static_cast<uint32_t>(std::countr_zero(first));
+      uint32_t feed = (CharacterBits(x, LineFeed) >> (count + 1)) & 1;
+      _mm_storeu_si128(reinterpret_cast<Chunk*>(line.chars), x);
+      line.len = static_cast<uint8_t>(count);
+      f.BufPos = next + count + 1 + feed;
+      if (f.FlushFunc != nullptr) f.FlushFunc(f);
+      return;
+    }
   }
-  f.BufPos = next + count;
-  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, line.chars, count, wanted);
-  line.len = static_cast<uint8_t>(count);
-  SkipTextLine(f);
+  ReadLineAnywhere(f, line);
 }
 
 uint8_t ReadTextChar(TextRec& f) {
@@ -350,7 +380,11 @@ long double ReadTextReal(TextRec& f) {
   int count = ReadToken(f, scratch, RealTokenMax, token);
   if (count == 0) return 0;
   long double value;
-  if (!ParseReal(token, static_cast<size_t>(count), value)) {
+  // A token that stops short of its limit where it lies in the buffer is
+  // followed there by its separator or end-of-file mark.
+  bool separated = token != scratch && count < RealTokenMax;
+  if (!(separated ? ParseSeparatedReal(token, static_cast<size_t>(count), value)
+                  : ParseReal(token, static_cast<size_t>(count), value))) {
     Malformed();
     return 0;
   }
