@@ -192,6 +192,34 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value) {
   return true;
 }
 
+bool ParseSeparatedSingle(const uint8_t* text, size_t count, float& single) {
+  static constexpr double PowersOfTenInDouble[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  if (!environmentHeld) return false;
+  const uint8_t* p = text;
+  bool negative = *p == '-';
+  p += static_cast<size_t>(negative) | static_cast<size_t>(*p == '+');
+  const uint8_t* digitsStart = p;
+  uint32_t exact = 0;
+  // Eight digits at most are gathered: more make the token no usual one.
+  for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9 && p - digitsStart < 8; ++p) {
+    exact = exact * 10 + digit;
+  }
+  const uint8_t* fractionStart = p;
+  bool point = *p == '.';
+  if (point) {
+    fractionStart = ++p;
+    for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9 && p - digitsStart < 9; ++p) {
+      exact = exact * 10 + digit;
+    }
+  }
+  size_t fraction = static_cast<size_t>(p - fractionStart);
+  size_t digits = static_cast<size_t>(p - digitsStart) - (point ? 1 : 0);
+  if (p != text + count || digits == 0 || digits > 7) return false;
+  auto stored = static_cast<float>(static_cast<double>(exact) / PowersOfTenInDouble[fraction]);
+  single = negative ? -stored : stored;
+  return true;
+}
+
 bool FitsSingle(long double value) {
   // Halfway between the largest single and 2^128: from here on the nearest
   // single, ties to even, is beyond the single range.

@@ -382,6 +382,81 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 
 // ---------------------------------------------------------------------------
 
+// ParseSeparatedSingle against ParseReal and StoreSingle, within a held
+// environment as a run holds it: for every token of mantissas up to
+// maxDigits digits (signs and every place of the point included), then
+// randomCount of seven digits. Returns how many disagreed.
+int64_t CompareSingles(int maxDigits, int64_t randomCount) {
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  int64_t mismatches = 0;
+  auto compare = [&](const std::string& token) {
+    std::string text = token + "\r";
+    const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
+    float single = -1;
+    long double value;
+    bool read = ParseSeparatedSingle(chars, token.size(), single);
+    bool parsed = ParseReal(chars, token.size(), value);
+    if (!read || !parsed ||
+        std::bit_cast<uint32_t>(single) != std::bit_cast<uint32_t>(StoreSingle(value))) {
+      if (++mismatches <= 5) {
+        ADD_FAILURE() << token << ": " << read << " " << single << ", not " << StoreSingle(value);
+      }
+    }
+  };
+  auto tokens = [&](const std::string& digits) {
+    for (size_t point = 0; point <= digits.size() + 1; ++point) {
+      std::string token = digits;
+      if (point <= digits.size()) token.insert(point, ".");
+      for (const char* sign : {"", "-", "+"}) compare(sign + token);
+    }
+  };
+  for (int length = 1; length <= maxDigits; ++length) {
+    int64_t end = 1;
+    for (int k = 0; k < length; ++k) end *= 10;
+    for (int64_t n = 0; n < end; ++n) {
+      std::string digits = std::to_string(n);
+      tokens(std::string(static_cast<size_t>(length) - digits.size(), '0') + digits);
+    }
+  }
+  std::mt19937_64 random(11);
+  for (int64_t k = 0; k < randomCount; ++k) {
+    std::string digits = std::to_string(random() % 10000000);
+    tokens(std::string(7 - digits.size(), '0') + digits);
+  }
+  ReleaseConversionEnvironment(caller);
+  return mismatches;
+}
+
+TEST(ParseSeparatedSingle, GivesTheSingleOfTheExtendedValue) {
+  EXPECT_EQ(CompareSingles(4, 20000), 0);
+}
+
+// Every mantissa of up to seven digits: run by hand
+// (--gtest_also_run_disabled_tests) after a change to the conversion.
+TEST(ParseSeparatedSingle, DISABLED_GivesTheSingleOfTheExtendedValueForEveryToken) {
+  EXPECT_EQ(CompareSingles(7, 0), 0);
+}
+
+TEST(ParseSeparatedSingle, LeavesEveryOtherTokenToParseReal) {
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  for (std::string token : {"12345678", "1234.5678", "0.0000001", "1E2", "1e2", ".", "-.", "+",
+                            "-", "1.2.3", "1,5", "$5", "5x", "123456789012"}) {
+    SCOPED_TRACE(token);
+    std::string text = token + " ";
+    float single = 42;
+    EXPECT_FALSE(ParseSeparatedSingle(reinterpret_cast<const uint8_t*>(text.data()),
+                                      token.size(), single));
+    EXPECT_EQ(single, 42);
+  }
+  ReleaseConversionEnvironment(caller);
+  // Outside a run there is no environment to convert in.
+  float single = 42;
+  EXPECT_FALSE(ParseSeparatedSingle(reinterpret_cast<const uint8_t*>("2.5 "), 3, single));
+  EXPECT_EQ(single, 42);
+}
+
 TEST(StoreSingle, RoundsToNearestTiesToEven) {
   struct Row {
     long double value;

@@ -391,6 +391,18 @@ long double ReadTextReal(TextRec& f) {
   return value;
 }
 
+bool ReadTextSingle(TextRec& f, float& single) {
+  if (InOutRes != 0 || f.Mode != fmInput) return false;
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next < ChunkSize || f.Buffer[next] <= ' ') return false;
+  uint32_t separators = TokenStops(LoadChunk(f.Buffer + next));
+  if (separators == 0) return false;
+  auto length = static_cast<uint32_t>(std::countr_zero(separators));
+  if (!ParseSeparatedSingle(f.Buffer + next, length, single)) return false;
+  f.BufPos = next + length;
+  return true;
+}
+
 void SkipTextLine(TextRec& f) {
   if (!ReadingAllowed(f)) return;
   // Mostly the line end is the next character, where a field or a token

@@ -72,6 +72,13 @@ uint8_t ReadTextChar(TextRec& f);
 int32_t ReadTextInteger(TextRec& f);
 long double ReadTextReal(TextRec& f);
 
+// ReadTextReal and StoreSingle in one, for the usual token: one that starts
+// at the next character, ends within sixteen, and ParseSeparatedSingle
+// converts. True with single the stored value and the token taken; false
+// with nothing done (not even a failure recorded) otherwise, the token then
+// ReadTextReal's to read.
+bool ReadTextSingle(TextRec& f, float& single);
+
 // Moves past the next line end; stops before an end-of-file mark.
 void SkipTextLine(TextRec& f);
 
