@@ -253,6 +253,18 @@ void Malformed() {
 
 }  // namespace
 
+void ClearTextRec(TextRec& f) {
+  f.Handle = 0;
+  f.Mode = 0;
+  f.BufSize = 0;
+  f.BufPos = 0;
+  f.BufEnd = 0;
+  f.BlockStart = 0;
+  f.InOutFunc = nullptr;
+  f.FlushFunc = nullptr;
+  f.Name = String{};
+}
+
 void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
   f.Name = name;
   for (int k = 0; k < f.Name.len; ++k) {

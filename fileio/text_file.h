@@ -35,11 +35,17 @@ struct TextRec {
   TextFunc InOutFunc;
   TextFunc FlushFunc;  // may be empty
   String Name;  // empty for the standard input or output
+  // Every field above is one that ClearTextRec zeroes.
   uint8_t Buffer[InputBlockSize];
 };
 
 extern TextRec Input;
 extern TextRec Output;
+
+// Zeroes every field of f but the characters of its buffer: what zeroing
+// the whole record gives, since a character counts only once a read has put
+// it there (below BufEnd), without writing (and first touching) the buffer.
+void ClearTextRec(TextRec& f);
 
 // Records the name (up to a zero byte in it) and the block size (1 to
 // InputBlockSize); Mode becomes fmClosed. No system call; cannot fail.
