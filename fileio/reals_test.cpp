@@ -382,7 +382,7 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 
 // ---------------------------------------------------------------------------
 
-// ParseSeparatedSingle against ParseReal and StoreSingle, within a held
+// ParseShortSingle against ParseReal and StoreSingle, within a held
 // environment as a run holds it: for every token of mantissas up to
 // maxDigits digits (signs and every place of the point included), then
 // randomCount of seven digits. Returns how many disagreed.
@@ -391,11 +391,11 @@ int64_t CompareSingles(int maxDigits, int64_t randomCount) {
   HoldConversionEnvironment(caller);
   int64_t mismatches = 0;
   auto compare = [&](const std::string& token) {
-    std::string text = token + "\r";
+    std::string text = token + "\r\n3.25\r\n12.7500\r\n";  // sixteen to be read, and more
     const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
     float single = -1;
     long double value;
-    bool read = ParseSeparatedSingle(chars, token.size(), single);
+    bool read = ParseShortSingle(chars, token.size(), single);
     bool parsed = ParseReal(chars, token.size(), value);
     if (!read || !parsed ||
         std::bit_cast<uint32_t>(single) != std::bit_cast<uint32_t>(StoreSingle(value))) {
@@ -428,32 +428,33 @@ int64_t CompareSingles(int maxDigits, int64_t randomCount) {
   return mismatches;
 }
 
-TEST(ParseSeparatedSingle, GivesTheSingleOfTheExtendedValue) {
+TEST(ParseShortSingle, GivesTheSingleOfTheExtendedValue) {
   EXPECT_EQ(CompareSingles(4, 20000), 0);
 }
 
 // Every mantissa of up to seven digits: run by hand
 // (--gtest_also_run_disabled_tests) after a change to the conversion.
-TEST(ParseSeparatedSingle, DISABLED_GivesTheSingleOfTheExtendedValueForEveryToken) {
+TEST(ParseShortSingle, DISABLED_GivesTheSingleOfTheExtendedValueForEveryToken) {
   EXPECT_EQ(CompareSingles(7, 0), 0);
 }
 
-TEST(ParseSeparatedSingle, LeavesEveryOtherTokenToParseReal) {
+TEST(ParseShortSingle, LeavesEveryOtherTokenToParseReal) {
   std::fenv_t caller;
   HoldConversionEnvironment(caller);
-  for (std::string token : {"12345678", "1234.5678", "0.0000001", "1E2", "1e2", ".", "-.", "+",
-                            "-", "1.2.3", "1,5", "$5", "5x", "123456789012"}) {
+  for (std::string token : {"12345678", "1234.5678", "0.0000001", "-00000000", "1E2", "1e2", ".",
+                            "-.", "+", "-", "1.2.3", "1,5", "$5", "5x", "1-2", "--5", "+-5", "5-",
+                            "123456789012345"}) {
     SCOPED_TRACE(token);
-    std::string text = token + " ";
+    std::string text = token + std::string(16, ' ');
     float single = 42;
-    EXPECT_FALSE(ParseSeparatedSingle(reinterpret_cast<const uint8_t*>(text.data()),
-                                      token.size(), single));
+    EXPECT_FALSE(ParseShortSingle(reinterpret_cast<const uint8_t*>(text.data()), token.size(),
+                                  single));
     EXPECT_EQ(single, 42);
   }
   ReleaseConversionEnvironment(caller);
   // Outside a run there is no environment to convert in.
   float single = 42;
-  EXPECT_FALSE(ParseSeparatedSingle(reinterpret_cast<const uint8_t*>("2.5 "), 3, single));
+  EXPECT_FALSE(ParseShortSingle(reinterpret_cast<const uint8_t*>("2.5             "), 3, single));
   EXPECT_EQ(single, 42);
 }
 

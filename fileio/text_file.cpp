@@ -410,7 +410,7 @@ bool ReadTextSingle(TextRec& f, float& single) {
   uint32_t separators = TokenStops(LoadChunk(f.Buffer + next));
   if (separators == 0) return false;
   auto length = static_cast<uint32_t>(std::countr_zero(separators));
-  if (!ParseSeparatedSingle(f.Buffer + next, length, single)) return false;
+  if (!ParseShortSingle(f.Buffer + next, length, single)) return false;
   f.BufPos = next + length;
   return true;
 }

@@ -79,7 +79,7 @@ int32_t ReadTextInteger(TextRec& f);
 long double ReadTextReal(TextRec& f);
 
 // ReadTextReal and StoreSingle in one, for the usual token: one that starts
-// at the next character, ends within sixteen, and ParseSeparatedSingle
+// at the next character, ends within sixteen, and ParseShortSingle
 // converts. True with single the stored value and the token taken; false
 // with nothing done (not even a failure recorded) otherwise, the token then
 // ReadTextReal's to read.
