@@ -86,6 +86,23 @@ uint32_t CharacterBits(Chunk x, uint8_t c) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)))));
 }
 
+// Whether the first stop among the sixteen characters of x is a carriage
+// return with a character after it among them: count then receives how
+// many come before it, and end how many the line end takes them to (past
+// its line feed, if one follows). The stops and line feeds are found
+// together, so that where the next line starts waits for no further look
+// at the buffer, and whether the line end comes at once or after more
+// characters decides no branch.
+bool LineEndInChunk(Chunk x, uint32_t& count, uint32_t& end) {
+  uint32_t returns = CharacterBits(x, CarriageReturn);
+  uint32_t stops = returns | CharacterBits(x, EndOfFileMark);
+  uint32_t first = stops & (0u - stops);  // the bit of the first stop
+  if ((returns & first & 0x7FFFu) == 0) return false;
+  count = static_cast<uint32_t>(std::countr_zero(first));
+  end = count + 1 + ((CharacterBits(x, LineFeed) >> (count + 1)) & 1);
+  return true;
+}
+
 // How many of the count characters at p come before the first carriage
 // return or end-of-file mark (count when there is none).
 uint32_t LineStop(const uint8_t* p, uint32_t count) {
@@ -344,20 +361,13 @@ void ReadTextLine(TextRec& f, String& line) {
   // return and the character after it are in the buffer: the line is then
   // copied in one piece (the characters after it are no part of it), and
   // its line end taken here.
-  // The stops and line feeds are found together, so that where the next
-  // line starts does not wait for another look at the buffer.
   uint32_t next = f.BufPos;
   if (f.BufEnd - next > ChunkSize) {
     Chunk x = LoadChunk(f.Buffer + next);
-    uint32_t returns = CharacterBits(x, CarriageReturn);
-    uint32_t stops = returns | CharacterBits(x, EndOfFileMark);
-    uint32_t first = stops & (0u - stops);  // the bit of the first stop
-    if ((returns & first & 0x7FFFu) != 0) {  // a carriage return, with a character after it
-      uint32_t count = static_cast<uint32_t>(std::countr_zero(first));
-      uint32_t feed = (CharacterBits(x, LineFeed) >> (count + 1)) & 1;
+    if (uint32_t count, end; LineEndInChunk(x, count, end)) {
       _mm_storeu_si128(reinterpret_cast<Chunk*>(line.chars), x);
       line.len = static_cast<uint8_t>(count);
-      f.BufPos = next + count + 1 + feed;
+      f.BufPos = next + end;
       if (f.FlushFunc != nullptr) f.FlushFunc(f);
       return;
     }
@@ -418,10 +428,12 @@ bool ReadTextSingle(TextRec& f, float& single) {
 void SkipTextLine(TextRec& f) {
   if (!ReadingAllowed(f)) return;
   // Mostly the line end is the next character, where a field or a token
-  // stopped; the rest of the line is looked for otherwise.
+  // stopped, or a few after it, past a remark; the rest of the line is
+  // looked for block by block otherwise.
   uint32_t next = f.BufPos;
-  if (next + 1 < f.BufEnd && f.Buffer[next] == CarriageReturn) {
-    f.BufPos = f.Buffer[next + 1] == LineFeed ? next + 2 : next + 1;
+  if (uint32_t count, end; f.BufEnd - next > ChunkSize &&
+                           LineEndInChunk(LoadChunk(f.Buffer + next), count, end)) {
+    f.BufPos = next + end;
   } else {
     SkipToLineEnd(f);
   }
