@@ -2,12 +2,10 @@
 
 #include <emmintrin.h>
 
-#include <array>
 #include <bit>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
-#include <utility>
 
 #include "text/numbers.h"
 
@@ -198,81 +196,57 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value) {
 
 namespace {
 
-// The inverse of 5^k modulo 2^64, k from 0 to 15: a multiple of 10^k is
-// divided by it as its k-bit shift times this.
-constexpr uint64_t InverseOfPowerOfFive(int k) {
-  uint64_t a = 1;
-  for (int j = 0; j < k; ++j) a *= 5;
-  uint64_t x = a;  // right in its lowest three bits, as for every odd a
-  for (int step = 0; step < 5; ++step) x *= 2 - a * x;  // each step doubles them
-  return x;
-}
-
-template <size_t... K>
-constexpr std::array<uint64_t, sizeof...(K)> InversesOfPowersOfFive(std::index_sequence<K...>) {
-  return {InverseOfPowerOfFive(static_cast<int>(K))...};
-}
-
-constexpr auto InversePowersOfFive = InversesOfPowersOfFive(std::make_index_sequence<16>());
-
 constexpr double PowersOfTenInDouble[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 
 }  // namespace
 
 bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
-  // The sixteen characters are looked at together, and the token's shape
-  // (a sign or not, where the point stands, how many digits) decides no
-  // branch: tables mix them too freely for any guess of it to hold.
-  if (!environmentHeld) return false;
+  // The token's characters are looked at together, and its shape (a sign
+  // or not, where the point stands, how many digits) decides no branch:
+  // tables mix them too freely for any guess of it to hold. A token of one
+  // to seven digits has at most nine characters.
+  if (!environmentHeld || count > 9) return false;
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const auto n = static_cast<uint32_t>(count);
-  const __m128i inToken = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n)));
   const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_and_si128(
-      _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values), inToken);
-  const __m128i isPoint = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), inToken);
-  const auto digitBits = static_cast<uint32_t>(_mm_movemask_epi8(isDigit));
-  const auto pointBits = static_cast<uint32_t>(_mm_movemask_epi8(isPoint));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const uint32_t inToken = (1u << n) - 1;
+  const uint32_t digitBits = static_cast<uint32_t>(_mm_movemask_epi8(isDigit)) & inToken;
+  const uint32_t pointBits =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')))) & inToken;
   const uint32_t negative = text[0] == '-';
   const uint32_t sign = negative | static_cast<uint32_t>(text[0] == '+');
   const uint32_t hasPoint = pointBits != 0;
   // Every character a digit but a sign in front and one point; one to seven
   // digits.
   const uint32_t digits = n - sign - hasPoint;
-  if ((digitBits | pointBits | sign) != (1u << n) - 1 || (pointBits & (pointBits - 1)) != 0 ||
+  if ((digitBits | pointBits | sign) != inToken || (pointBits & (pointBits - 1)) != 0 ||
       digits - 1 > 6) {
     return false;
   }
 
-  // The digits made one run ending at the token's last character: those
-  // before the point move one place on, over it.
-  const auto pointLane = static_cast<uint32_t>(std::countr_zero(pointBits | (1u << n)));
-  const __m128i before = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(pointLane)));
+  // The mantissa's m characters after the sign, at most eight, as bytes in
+  // their order (the first the lowest): the digits' values, the point 0.
+  // A mask of the bytes below k is made in two shifts, so that k may be 8.
+  auto bytesBelow = [](uint32_t k) { return (uint64_t{1} << (4 * k) << (4 * k)) - 1; };
   const __m128i digitValues = _mm_and_si128(values, isDigit);
-  const __m128i integerPart = _mm_and_si128(digitValues, before);
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(0u - hasPoint));
-  const __m128i run = _mm_or_si128(
-      _mm_andnot_si128(before, digitValues),
-      _mm_or_si128(_mm_and_si128(shift, _mm_slli_si128(integerPart, 1)),
-                   _mm_andnot_si128(shift, integerPart)));
-  // Its value with the sixteen characters as the digits of one number (the
-  // token's a times 10^(16 - n)): pairs, fours and eights of digits put
-  // together by multiply-adds.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i tenAndOne = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
-  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(run, zero), tenAndOne),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(run, zero), tenAndOne));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-  const __m128i eights = _mm_madd_epi16(
-      _mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-  const uint64_t scaled =
-      static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(eights))) * 100000000u +
-      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  // a, the multiple of 10^(16 - n) divided exactly.
-  const uint32_t scale = 16 - n;
-  const uint64_t a = (scaled >> scale) * InversePowersOfFive[scale];
-  const uint32_t fraction = (n - 1 - pointLane) & (0u - hasPoint);  // 0 without a point
+  const auto fromFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(digitValues));
+  const auto fromSecond = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(digitValues, 1)));
+  const uint32_t m = n - sign;
+  const uint64_t mantissa =
+      (fromFirst ^ ((fromFirst ^ fromSecond) & (0u - static_cast<uint64_t>(sign)))) & bytesBelow(m);
+  // The digits before the point move one byte on, over it: the digits then
+  // make one run, ending at the mantissa's last character.
+  const auto pointLane = static_cast<uint32_t>(std::countr_zero((pointBits >> sign) | (1u << m)));
+  const uint64_t before = bytesBelow(pointLane);
+  const uint64_t run = ((mantissa & before) << (8 * hasPoint)) | (mantissa & ~before);
+  // Eight digits, the run's last in the last byte, put together pairwise:
+  // pairs, fours, then the eight.
+  uint64_t v = run << (8 * (8 - m));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  const auto a = static_cast<uint32_t>(v * 10000 + (v >> 32));
+  const uint32_t fraction = (m - 1 - pointLane) & (0u - hasPoint);  // 0 without a point
   const auto stored = static_cast<float>(static_cast<double>(a) / PowersOfTenInDouble[fraction]);
   single = std::bit_cast<float>(std::bit_cast<uint32_t>(stored) | negative << 31);
   return true;

@@ -39,10 +39,9 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
 // either the extended or the double rounding of it to reach one, unless it
 // is that point, which both hold exactly: so the single is found in double
 // precision, without the extended value. The token has count characters
-// (1 to 15) and sixteen can be read from text. False, with single
+// (from 1) and sixteen can be read from text. False, with single
 // untouched, for every other token or outside a run; the token is then
 // ParseReal's to convert.
-inline constexpr size_t ShortTokenMax = 15;
 bool ParseShortSingle(const uint8_t* text, size_t count, float& single);
 
 // Whether value rounds to a finite single: below the halfway point between
