@@ -1,26 +1,42 @@
-# make run:  build popr and run it on the example tables in examples/; the
-#            record files land in $(BUILD)/examples.
-# make test: build everything and run every test.
-# make fuzz: build the libFuzzer harnesses of fuzz/ with clang into
-#            build-fuzz/fuzz (fuzz/run.sh MINUTES runs a campaign).
-BUILD ?= build
+# make run:     build popr and run it on the example tables in examples/; the
+#               record files land in $(BUILD)/examples.
+# make test:    build everything and run every test.
+# make package: build the Debian package from the release build
+#               (build-release/popr_VERSION_ARCH.deb).
+# make fuzz:    build the libFuzzer harnesses of fuzz/ with clang into
+#               build-fuzz/fuzz (fuzz/run.sh MINUTES runs a campaign).
+#
+# The builds are the presets of CMakePresets.json: PRESET=default (the plain
+# build, in build/), release, debug, sanitize, clang or fuzz, each in build-PRESET.
+# BUILD=dir and CMAKE_FLAGS=... still choose another folder or add settings.
+PRESET ?= default
+PRESET_BUILD = $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+BUILD ?= $(PRESET_BUILD)
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 OUT = $(abspath $(BUILD))/examples
 POPR = $(abspath $(BUILD))/popr/popr
 
-.PHONY: all configure build test run fuzz clean
+# The test preset (its environment, such as the sanitizers' options) applies
+# to the preset's own folder; another folder is tested as it is.
+ifeq ($(BUILD),$(PRESET_BUILD))
+CTEST = ctest --preset $(PRESET)
+else
+CTEST = ctest --test-dir $(BUILD) --output-on-failure
+endif
+
+.PHONY: all configure build test run package fuzz clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(CTEST) -j $(JOBS)
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target popr
@@ -29,9 +45,14 @@ run: configure
 	cd $(OUT) && $(POPR) 2 $(CURDIR)/examples/zones_tzn.txt
 	ls -l $(OUT)
 
+package:
+	cmake --preset release $(CMAKE_FLAGS)
+	cmake --build --preset release -j $(JOBS) --target package
+	ls -l build-release/*.deb
+
 fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DPOPR_FUZZ=ON -DPOPR_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --preset fuzz $(CMAKE_FLAGS)
+	cmake --build --preset fuzz -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
