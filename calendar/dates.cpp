@@ -1,5 +1,7 @@
 #include "calendar/dates.h"
 
+#include <initializer_list>
+
 namespace popr {
 
 bool IsLeapYear(int16_t Year) {
@@ -40,6 +42,36 @@ Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
   // The integer part of 30.6001 * (month + 1), in integers: 306001 / 10000.
   int32_t monthDays = static_cast<int32_t>((static_cast<int64_t>(month + 1) * 306001) / 10000);
   return 365 * year - 679004 + leapDays + monthDays + Day;
+}
+
+bool DateToDMY(Date date, int16_t& Day, int16_t& Month, int16_t& Year) {
+  Day = Month = Year = 0;
+  if (date < MinDate || date > MaxDate) return false;
+  // The year is the one whose 1 January is the last not after date; every
+  // month of it is then tried against DMYtoDate itself, so the answer follows
+  // whatever calendar OldSt selects. A day is counted from the month's first
+  // day and, for the month in which the Gregorian count takes over, from its
+  // last day too.
+  int32_t year = MinYear + static_cast<int32_t>((static_cast<int64_t>(date - MinDate) * 4) / 1461);
+  if (year > MaxYear) year = MaxYear;
+  while (year > MinYear && DMYtoDate(1, 1, static_cast<int16_t>(year)) > date) --year;
+  while (year < MaxYear && DMYtoDate(1, 1, static_cast<int16_t>(year + 1)) <= date) ++year;
+  int16_t y = static_cast<int16_t>(year);
+  for (int16_t month = 1; month <= 12; ++month) {
+    int16_t length = DaysInMonth(month, y);
+    Date first = DMYtoDate(1, month, y);
+    Date last = DMYtoDate(length, month, y);
+    for (int32_t day : {date - first + 1, date - last + length}) {
+      if (day < 1 || day > length) continue;
+      if (DMYtoDate(static_cast<int16_t>(day), month, y) == date) {
+        Day = static_cast<int16_t>(day);
+        Month = month;
+        Year = y;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds) {

@@ -40,6 +40,12 @@ int16_t DaysInMonth(int16_t Month, int16_t Year);
 bool ValidDate(int16_t Day, int16_t Month, int16_t Year);
 // The day number of a valid date, BadDate otherwise.
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year);
+// The valid date that DMYtoDate turns into date, by the same calendar: false
+// when there is none (a number outside MinDate..MaxDate, or a Julian 29
+// February that ValidDate refuses, such as that of 1500). The ten dates from
+// 5 October 1582 on, which the Gregorian count puts onto the numbers of the
+// Julian 25 September to 4 October, give those Julian dates back.
+bool DateToDMY(Date date, int16_t& Day, int16_t& Month, int16_t& Year);
 // (Hours modulo MaxHours + 1) * 3600 + Minutes * 60 + Seconds.
 Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace popr {
 namespace {
@@ -94,6 +95,99 @@ TEST_F(Calendar, DayNumbersRunOnByOneExceptAtTheCalendarChange) {
     }
   }
   EXPECT_EQ(previous, MaxDate);
+}
+
+// DateToDMY against DMYtoDate: every valid date comes back as itself but
+// the ten from 5 October 1582, which come back as the Julian dates of the
+// same numbers; every number from MinDate to MaxDate has a date but the
+// Julian 29 Februaries that validation refuses.
+TEST_F(Calendar, DateToDMYInvertsDMYtoDateOverTheWholeRange) {
+  ASSERT_EQ(OldSt, 2);
+  int64_t dates = 0;
+  for (int year = MinYear; year <= MaxYear; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      int length = DaysInMonth(static_cast<int16_t>(month), static_cast<int16_t>(year));
+      for (int day = 1; day <= length; ++day) {
+        Date date = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                              static_cast<int16_t>(year));
+        int16_t d, m, y;
+        ASSERT_TRUE(DateToDMY(date, d, m, y)) << day << "." << month << "." << year;
+        int expectDay = day, expectMonth = month;
+        if (year == 1582 && month == 10 && day >= 5 && day <= 14) {
+          expectDay = day <= 10 ? day + 20 : day - 10;
+          expectMonth = day <= 10 ? 9 : 10;
+        }
+        if (d != expectDay || m != expectMonth || y != year) {
+          ADD_FAILURE() << day << "." << month << "." << year << " (" << date << ") -> " << d
+                        << "." << m << "." << y;
+          return;
+        }
+        ++dates;
+      }
+    }
+  }
+  // The numbers that no valid date gives: the day before the 1 March of
+  // every Julian year that validation takes for a common year.
+  std::vector<Date> refusedDays;
+  for (int year = MinYear; year <= 1582; ++year) {
+    if (year % 4 == 0 && !IsLeapYear(static_cast<int16_t>(year))) {
+      refusedDays.push_back(DMYtoDate(1, 3, static_cast<int16_t>(year)) - 1);
+    }
+  }
+  int64_t numbers = 0;
+  size_t next = 0;
+  for (Date date = MinDate; date <= MaxDate; ++date) {
+    int16_t d, m, y;
+    bool found = DateToDMY(date, d, m, y);
+    bool refused = next < refusedDays.size() && refusedDays[next] == date;
+    if (found == refused || (found && DMYtoDate(d, m, y) != date)) {
+      ADD_FAILURE() << date << " -> " << found << " " << d << "." << m << "." << y;
+      return;
+    }
+    numbers += found;
+    next += refused;
+  }
+  EXPECT_EQ(next, refusedDays.size());
+  // Ten dates share their numbers with the Julian ones.
+  EXPECT_EQ(numbers + 10, dates);
+  EXPECT_EQ(numbers + static_cast<int64_t>(refusedDays.size()), int64_t{MaxDate} - MinDate + 1);
+  // 100 to 1500 without 400, 800 and 1200; the year 0 and -4000, which the
+  // 4000 rule makes common; the 36 other century years back to -4700 that
+  // 400 does not divide.
+  EXPECT_EQ(refusedDays.size(), 12u + 2u + 36u);
+
+  const DayRow rows[] = {
+      {25, 9, 1582, -100850}, {4, 10, 1582, -100841}, {15, 10, 1582, -100840},
+      {1, 1, -4710, MinDate}, {31, 12, 3999, MaxDate}, {16, 11, 1858, -1},
+  };
+  for (const DayRow& row : rows) {
+    int16_t d, m, y;
+    ASSERT_TRUE(DateToDMY(row.date, d, m, y)) << row.date;
+    EXPECT_EQ(d * 10000 + m * 100 + y, row.day * 10000 + row.month * 100 + row.year) << row.date;
+  }
+  for (Date outside : {MinDate - 1, MaxDate + 1, INT32_MIN, INT32_MAX}) {
+    int16_t d, m, y;
+    EXPECT_FALSE(DateToDMY(outside, d, m, y)) << outside;
+  }
+}
+
+// With the other calendars every valid date still finds a date of its number.
+TEST_F(Calendar, DateToDMYFollowsTheOtherCalendars) {
+  for (uint8_t setting : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(int(setting));
+    OldSt = setting;
+    for (int year = MinYear; year <= MaxYear; year += 7) {
+      for (int month = 1; month <= 12; ++month) {
+        for (int day : {1, 15, 28}) {
+          Date date = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                                static_cast<int16_t>(year));
+          int16_t d, m, y;
+          ASSERT_TRUE(DateToDMY(date, d, m, y)) << day << "." << month << "." << year;
+          ASSERT_EQ(DMYtoDate(d, m, y), date) << day << "." << month << "." << year;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Calendar, JulianThroughoutWhenOldStIs1) {

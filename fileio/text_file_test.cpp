@@ -34,7 +34,9 @@ std::string Escaped(const uint8_t* chars, size_t count) {
     if (c > 32 && c < 127 && c != '<') {
       out += static_cast<char>(c);
     } else {
-      out += "<" + std::to_string(c) + ">";
+      out += '<';
+      out += std::to_string(c);
+      out += '>';
     }
   }
   return out;
@@ -59,7 +61,9 @@ std::string Trace(TextRec& f, const std::string& ops) {
         uint8_t chars[255];
         uint8_t len = 99;
         ReadTextField(f, chars, len, std::stoi(op.substr(1)));
-        out += "[" + Escaped(chars, len) + "]";
+        out += '[';
+        out += Escaped(chars, len);
+        out += ']';
         break;
       }
       case 'C': {
@@ -87,7 +91,8 @@ std::string Trace(TextRec& f, const std::string& ops) {
         ADD_FAILURE() << "unknown operation " << op;
     }
     if (InOutRes != 0) {
-      out += "!" + std::to_string(InOutRes);
+      out += '!';
+      out += std::to_string(InOutRes);
       InOutRes = 0;
     }
   }

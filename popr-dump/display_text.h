@@ -1,0 +1,18 @@
+// Names and file names as an operator's screen and JSON show them. The
+// tables were written under DOS, in code page 866: a text that is not valid
+// UTF-8 is taken as code page 866 and converted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace popr::dump {
+
+// bytes in UTF-8.
+std::string Utf8Text(std::string_view bytes);
+// Utf8Text with every control character shown as "?".
+std::string ScreenText(std::string_view bytes);
+// A JSON string, quotes included, of Utf8Text(bytes).
+std::string JsonString(std::string_view bytes);
+
+}  // namespace popr::dump

@@ -1,0 +1,71 @@
+// JSON Lines: one object per zone entry, unused ones included, and one per
+// summer record. A field that no table gives adds a "problem".
+
+#include "popr-dump/display_text.h"
+#include "popr-dump/table_lines.h"
+#include "popr-dump/writers.h"
+#include "popr-dump/zone_names.h"
+
+namespace popr::dump {
+
+namespace {
+
+// "dd.mm.yyyy", or null for the fixed dates and the days before 1 January 1.
+std::string JsonDate(Date day) {
+  if (*FixedDateWord(day) != 0) return "null";
+  std::string date = CalendarDate(day);
+  if (date.size() != 10 || date[6] == '-' || date.compare(6, 4, "0000") == 0) return "null";
+  return "\"" + date + "\"";
+}
+
+std::string JsonSwitch(const SwitchFacts& s) {
+  return "{\"day\":" + std::to_string(s.when.D) + ",\"date\":" + JsonDate(s.when.D) +
+         ",\"seconds\":" + std::to_string(s.when.T) +
+         ",\"lastsunday\":" + (s.lastSunday != 0 ? "true" : "false") + "}";
+}
+
+class Json : public Writer {
+ public:
+  explicit Json(Output& out) : out_(out) {}
+
+  void BeginFile(const FileInfo& file) override { file_ = JsonString(file.name); }
+
+  void Zone(const ZoneFacts& zone, const std::string* header) override {
+    std::string prefix = "{\"file\":" + file_ + ",\"record\":" + std::to_string(zone.record);
+    if (header != nullptr) prefix += ",\"name\":" + JsonString(Remark(*header));
+    for (int k = 1; k <= zone.entries; ++k) {
+      const EntryFacts& e = zone.entry[k - 1];
+      std::string line = prefix + ",\"entry\":" + std::to_string(k) + ",\"day\":" + std::to_string(e.day) +
+                         ",\"date\":" + JsonDate(e.day) + ",\"value\":" + (e.finite ? e.value : "null") +
+                         ",\"used\":" + (e.used ? "true" : "false");
+      if (!e.problem.empty()) line += ",\"problem\":" + JsonString(e.problem);
+      out_.Put(line + "}\n");
+    }
+  }
+
+  void Year(const YearFacts& year) override {
+    std::string line = "{\"file\":" + file_ + ",\"record\":" + std::to_string(year.record) +
+                       ",\"kind\":\"" + YearKindName(year.kind) + "\",\"year_day\":" +
+                       std::to_string(year.fields.yearStart) + ",\"value\":" +
+                       std::to_string(year.fields.value) + ",\"summer\":" + JsonSwitch(year.summer) +
+                       ",\"winter\":" + JsonSwitch(year.winter);
+    std::string problems;
+    for (const Problem& p : year.problems) {
+      problems += (problems.empty() ? "" : "; ") + (p.field.empty() ? p.why : p.field + ": " + p.why);
+    }
+    if (!problems.empty()) line += ",\"problem\":" + JsonString(problems);
+    out_.Put(line + "}\n");
+  }
+
+  void EndFile(const FileInfo&, int) override {}
+
+ private:
+  Output& out_;
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> MakeJson(Output& out) { return std::make_unique<Json>(out); }
+
+}  // namespace popr::dump

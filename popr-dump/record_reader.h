@@ -1,0 +1,48 @@
+// One pass over a record file with a fixed buffer: the file is opened and
+// read through the system-call table and handed out one record at a time.
+// Only a regular file is read: a directory, a FIFO or a device is refused
+// before a byte is read, so that nothing waits for a writer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace popr::dump {
+
+class RecordReader {
+ public:
+  RecordReader();
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Opens path for records of recordSize bytes; false and why (the system's
+  // words) when it is not a regular file that can be read.
+  bool Open(const char* path, size_t recordSize, std::string& why);
+  // The size of the file when it was opened.
+  off_t Size() const { return size_; }
+  // The next whole record; false at the end of the file or when a read
+  // failed (then Failed() and why).
+  bool Next(uint8_t* record, std::string& why);
+  bool Failed() const { return failed_; }
+  // At the end: the bytes after the last whole record.
+  size_t Leftover() const { return leftover_; }
+  void Close();
+
+ private:
+  static constexpr size_t BlockSize = 65536;
+  int fd_ = -1;
+  size_t recordSize_ = 0;
+  off_t size_ = 0;
+  size_t pos_ = 0, end_ = 0;
+  size_t leftover_ = 0;
+  bool failed_ = false;
+  bool atEnd_ = false;
+  std::unique_ptr<uint8_t[]> block_;
+};
+
+}  // namespace popr::dump

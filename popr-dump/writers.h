@@ -1,0 +1,37 @@
+// The three forms of a dump: the listing for an operator's eye, JSON Lines
+// for scripts, and the tables that popr compiles back into the same bytes.
+// A writer is handed each file's records in order, as they are read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "popr-dump/output.h"
+#include "popr-dump/record_checks.h"
+
+namespace popr::dump {
+
+struct FileInfo {
+  std::string name;  // as given on the command line
+  Kind kind = Kind::Tmz;
+  off_t size = 0;
+};
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void BeginFile(const FileInfo& file) = 0;
+  // header: the zone header line from the zones table of --names, or null.
+  virtual void Zone(const ZoneFacts& zone, const std::string* header) = 0;
+  virtual void Year(const YearFacts& year) = 0;
+  // records: the whole records read.
+  virtual void EndFile(const FileInfo& file, int records) = 0;
+};
+
+std::unique_ptr<Writer> MakeListing(Output& out);
+std::unique_ptr<Writer> MakeJson(Output& out);
+std::unique_ptr<Writer> MakeSource(Output& out);
+
+}  // namespace popr::dump

@@ -1,0 +1,21 @@
+// The names of the zone records: a record carries none, so its name is the
+// remark of the zone header that made it. The zones table is read with
+// popr's own reading routines and line rules, so record k gets the header
+// of the k-th zone that popr writes from that table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace popr::dump {
+
+// The header lines of the zones that popr writes from the zones table at
+// path, in order; false and why when it cannot be read. A table that popr
+// stops on (a malformed value, one out of range) gives the zones written
+// before it stops.
+bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::string& why);
+
+// The remark of a header line: the text after its "#", trimmed.
+std::string Remark(const std::string& header);
+
+}  // namespace popr::dump

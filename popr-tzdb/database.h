@@ -1,0 +1,57 @@
+// The time zone database the tables are made from: the directory of the
+// compiled files ($TZDIR, as the C library and CCTZ take it, or
+// /usr/share/zoneinfo), the source text tzdata.zi beside them when it is
+// there, and the database's version.
+#pragma once
+
+#include <string>
+
+#include <cctz/time_zone.h>
+
+#include "popr-tzdb/zic_source.h"
+
+namespace popr::tzdb {
+
+// What ends a run of popr-tzdb early: the message for standard error and
+// the exit status.
+struct Failure {
+  int status;
+  std::string message;
+};
+
+inline constexpr int ExitCannotExpress = 1;  // an unknown zone, or one the table cannot hold
+inline constexpr int ExitUsage = 2;          // a usage mistake or an unreadable database
+
+class Database {
+ public:
+  // Opens the database of $TZDIR; throws a Failure (ExitUsage) when the
+  // directory is not there or its tzdata.zi cannot be read.
+  static Database Open();
+
+  const std::string& Dir() const { return dir_; }
+  bool HasSource() const { return hasSource_; }
+  // The source; only when HasSource().
+  const ZicSource& Source() const { return source_; }
+  // "2025b", or empty when neither tzdata.zi nor +VERSION tells it.
+  const std::string& Version() const { return version_; }
+
+  // The source's zone that name stands for (a link is followed); throws a
+  // Failure: ExitUsage for a name that is no zone name (".." in it, an
+  // absolute path), ExitCannotExpress for a name the database lacks.
+  const Zone& SourceZone(const std::string& name) const;
+  // The compiled files of zone name, read by CCTZ; throws a Failure as
+  // SourceZone does.
+  cctz::time_zone CompiledZone(const std::string& name) const;
+
+ private:
+  std::string dir_;
+  bool hasSource_ = false;
+  ZicSource source_;
+  std::string version_;
+};
+
+// Throws a Failure (ExitUsage) when name cannot be a zone's name: empty, an
+// absolute path, a ".." or "." part, blanks or control characters.
+void CheckZoneName(const std::string& name);
+
+}  // namespace popr::tzdb

@@ -1,0 +1,67 @@
+// Which changes of a zone's standard offset its record gets.
+
+#include "popr-tzdb/zones_table.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace popr::tzdb {
+namespace {
+
+OffsetChange On(int year, int month, int day, int32_t hours) {
+  return OffsetChange{0, cctz::civil_second(year, month, day, 12, 0, 0), hours * 3600};
+}
+
+struct SelectCase {
+  const char* name;
+  std::vector<OffsetChange> changes;  // from a first offset of 1 hour
+  std::optional<int64_t> since;
+  size_t room;
+  int32_t first;  // hours
+  std::vector<std::pair<cctz::civil_day, int32_t>> kept;
+  size_t dropped;
+  cctz::civil_day exactFrom;
+  friend void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SelectEntriesTest : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(SelectEntriesTest, KeepsWhatTheRecordHolds) {
+  const SelectCase& c = GetParam();
+  OffsetHistory history{3600, c.changes};
+  ZoneEntries entries = SelectEntries(history, c.since, c.room);
+  EXPECT_EQ(entries.first, c.first * 3600);
+  std::vector<std::pair<cctz::civil_day, int32_t>> kept;
+  for (const DatedOffset& change : entries.changes) kept.emplace_back(change.date, change.offset / 3600);
+  EXPECT_EQ(kept, c.kept);
+  EXPECT_EQ(entries.dropped, c.dropped);
+  if (c.dropped > 0) {
+    EXPECT_EQ(entries.exactFrom, c.exactFrom);
+  }
+}
+
+using Day = cctz::civil_day;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectEntriesTest,
+    testing::Values(
+        SelectCase{"AllFit", {On(1950, 1, 1, 2), On(1960, 1, 1, 3)}, std::nullopt, 19, 1,
+                   {{Day(1950, 1, 1), 2}, {Day(1960, 1, 1), 3}}, 0, Day()},
+        SelectCase{"TwoOnOneDateBecomeTheLast", {On(1950, 1, 1, 2), On(1950, 1, 1, 3)}, std::nullopt, 19, 1,
+                   {{Day(1950, 1, 1), 3}}, 0, Day()},
+        SelectCase{"ThereAndBackOnOneDateIsNone", {On(1950, 1, 1, 2), On(1950, 1, 1, 1), On(1960, 1, 1, 4)},
+                   std::nullopt, 19, 1, {{Day(1960, 1, 1), 4}}, 0, Day()},
+        SelectCase{"SinceStartsWithTheOffsetThenInForce",
+                   {On(1950, 1, 1, 2), On(1960, 1, 1, 3), On(1970, 6, 1, 4)}, 1960, 19, 2,
+                   {{Day(1960, 1, 1), 3}, {Day(1970, 6, 1), 4}}, 0, Day()},
+        SelectCase{"SinceAfterTheLastChange", {On(1950, 1, 1, 2)}, 1990, 19, 2, {}, 0, Day()},
+        SelectCase{"TheLatestThatFit",
+                   {On(1950, 1, 1, 2), On(1951, 1, 1, 3), On(1952, 1, 1, 4), On(1953, 1, 1, 5)}, std::nullopt,
+                   2, 3, {{Day(1952, 1, 1), 4}, {Day(1953, 1, 1), 5}}, 2, Day(1951, 1, 1)},
+        SelectCase{"ExactlyFull", {On(1950, 1, 1, 2), On(1951, 1, 1, 3)}, std::nullopt, 2, 1,
+                   {{Day(1950, 1, 1), 2}, {Day(1951, 1, 1), 3}}, 0, Day()}),
+    [](const testing::TestParamInfo<SelectCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace popr::tzdb
