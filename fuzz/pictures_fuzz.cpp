@@ -72,7 +72,11 @@ void CheckDate(const DateString& picture, const DateString& s) {
   int16_t day = 0, month = 0, year = 0;
   bool valid = popr::DateStringToDMY(picture, s, day, month, year);
   Date date = popr::DateStringToDate(picture, s);
-  FUZZ_CHECK(valid == (date != popr::BadDate), "validity and day number disagree");
+  // Day -1 is 16 November 1858 as well as BadDate: the one valid date that
+  // converts to the same number as an invalid one.
+  const bool dayMinusOne = day == 16 && month == 11 && year == 1858;
+  FUZZ_CHECK(valid == (date != popr::BadDate) || (valid && dayMinusOne),
+             "validity %d and day number %d disagree for %d.%d.%d", valid, date, day, month, year);
   if (!valid) return;
   FUZZ_CHECK(popr::ValidDate(day, month, year), "an invalid date %d.%d.%d read", day, month, year);
   FUZZ_CHECK(date >= popr::MinDate && date <= popr::MaxDate, "day number %d out of range", date);
