@@ -38,7 +38,7 @@ using testkit::Op;
 using testkit::RunResult;
 using testkit::RuntimeError;
 
-enum class File { Console, Zones, Summer, ZoneRecords, YearRecords };
+enum class File { Console, Zones, Summer, ZoneRecords, TmzRecords, YearRecords };
 
 const char* FileName(File file) {
   switch (file) {
@@ -46,14 +46,19 @@ const char* FileName(File file) {
     case File::Zones: return "zones.txt";
     case File::Summer: return "summer.txt";
     case File::ZoneRecords: return "popr_1.tzn";
+    case File::TmzRecords: return "popr_1.tmz";
     case File::YearRecords: return "popr_1.som";
   }
   return "?";
 }
 
-size_t RecordSize(File file) { return file == File::ZoneRecords ? 50 : 23; }
+size_t RecordSize(File file) {
+  return file == File::ZoneRecords ? 50 : file == File::TmzRecords ? 160 : 23;
+}
 
-bool IsRecords(File file) { return file == File::ZoneRecords || file == File::YearRecords; }
+bool IsRecords(File file) {
+  return file == File::ZoneRecords || file == File::TmzRecords || file == File::YearRecords;
+}
 
 // The end path's last console write, after "OK!": its failure is the exit
 // code, with no message.
@@ -213,7 +218,7 @@ class FaultSweep : public testing::TestWithParam<SweepCase> {
   std::map<std::string, std::string> FilesAt(const SweepCase& c, const Point& point,
                                              const Outcome& clean) const {
     std::map<std::string, std::string> files = {{"zones.txt", c.zones}, {"summer.txt", c.summer}};
-    for (File file : {File::ZoneRecords, File::YearRecords}) {
+    for (File file : {File::ZoneRecords, File::TmzRecords, File::YearRecords}) {
       if (!point.created.count(file)) continue;
       size_t records = point.records.count(file) ? point.records.at(file) : 0;
       files[FileName(file)] = clean.files.at(FileName(file)).substr(0, records * RecordSize(file));
@@ -376,7 +381,8 @@ std::string ProgramName() {
 std::vector<SweepCase> Cases() {
   const Op Open = Op::Open, Read = Op::Read, Write = Op::Write, Close = Op::Close, Fstat = Op::Fstat;
   const File Console = File::Console, Zones = File::Zones, Summer = File::Summer,
-             ZoneRecords = File::ZoneRecords, YearRecords = File::YearRecords;
+             ZoneRecords = File::ZoneRecords, TmzRecords = File::TmzRecords,
+             YearRecords = File::YearRecords;
   SweepCase translation{
       {"ZonesAndSummer"},
       {"1", "zones", "summer"},
@@ -449,6 +455,80 @@ std::vector<SweepCase> Cases() {
           {Write, Console, NoPlace, "", 95},  // the rest, after "OK!"
       },
   };
+  // Tables that end without a line end, so that their last reads come in the
+  // middle of a zone header and a value, after a blank line and at the end
+  // tests after those.
+  SweepCase unended{
+      {"TablesWithoutLastLineEnds"},
+      {"1", "zones", "summer"},
+      "TMZ\r\n#a\r\n1.5\r\n01.04.1981\r\n2\r\n#b",
+      "\r\n;c\r\n2011\r\n-1\r\n27.03.2011 02:00 lastsunday\r\n30.10.2011 03:00\r\n\r",
+      {
+          {Fstat, Console, 0x0010},
+          {Write, Console, 0x0010, Banner},
+          {Open, Zones, 0x0020},
+          {Fstat, Zones, 0x0020},
+          {Read, Zones, 0x0024},
+          {Write, Console, 0x0028, "Zones file format: TMZ\r\n"},
+          {Open, TmzRecords, 0x002C},
+          {Write, Console, 0x0030, "Compile Zones: "},
+          {Read, Zones, 0x0108},  // the end, within the header line "#b"
+          {Read, Zones, 0x0108},
+          {Write, TmzRecords, 0x0118},
+          {Write, Console, 0x011C, "+"},
+          {Read, Zones, 0x0114},  // the end test after the zone it ends
+          {Read, Zones, 0x0140},  // the value that "#b" has not
+          {Read, Zones, 0x0140},
+          {Read, Zones, 0x0100},
+          {Write, Console, 0x0034, "\r\n"},
+          {Close, Zones, 0x0038},
+          {Close, TmzRecords, 0x003C},
+          {Open, Summer, 0},
+          {Fstat, Summer, 0},
+          {Write, Console, 0x0040, "Compiling Sommer(DayLight) Time Corrections: "},
+          {Open, YearRecords, 0x0044},
+          {Write, YearRecords, 0x0200},
+          {Read, Summer, 0x0204},
+          {Write, YearRecords, 0x0220},
+          {Write, Console, 0x0224, "+"},
+          {Read, Summer, 0x0208},  // the end, past the carriage return of the last line
+          {Read, Summer, 0x020C},  // the end test after it
+          {Write, YearRecords, 0x0228},
+          {Write, Console, 0x022C, "+\r\n"},
+          {Close, Summer, 0x0048},
+          {Close, YearRecords, 0x004C},
+          {Write, Console, 0x0050, "OK!\r\n"},
+      },
+      {
+          {Fstat, Console, 0x0010},
+          {Open, Zones, 0x0020},
+          {Fstat, Zones, 0x0020},
+          {Read, Zones, 0x0024},
+          {Open, TmzRecords, 0x002C},
+          {Read, Zones, 0x0108},
+          {Read, Zones, 0x0108},
+          {Write, TmzRecords, 0x0118},
+          {Read, Zones, 0x0114},
+          {Read, Zones, 0x0140},
+          {Read, Zones, 0x0140},
+          {Read, Zones, 0x0100},
+          {Close, Zones, 0x0038},
+          {Close, TmzRecords, 0x003C},
+          {Open, Summer, 0},
+          {Fstat, Summer, 0},
+          {Write, Console, 0x0040, "", 128},  // the summer heading fills the first block
+          {Open, YearRecords, 0x0044},
+          {Write, YearRecords, 0x0200},
+          {Read, Summer, 0x0204},
+          {Write, YearRecords, 0x0220},
+          {Read, Summer, 0x0208},
+          {Read, Summer, 0x020C},
+          {Write, YearRecords, 0x0228},
+          {Close, Summer, 0x0048},
+          {Close, YearRecords, 0x004C},
+          {Write, Console, NoPlace, "", 24},
+      },
+  };
   std::string usage = " Usage: " + ProgramName() +
                       " <Serial_Char> <ZonesCorr_file[.txt]> [SommerCorr_file[.txt]]\r\n";
   SweepCase usageRun{
@@ -468,7 +548,7 @@ std::vector<SweepCase> Cases() {
           {Write, Console, NoPlace, "", Banner.size() + 2 + usage.size() - 128},
       },
   };
-  return {translation, usageRun};
+  return {translation, unended, usageRun};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultSweep, testing::ValuesIn(Cases()), testkit::CaseName());
