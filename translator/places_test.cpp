@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -18,14 +17,17 @@ TEST(Places, EveryCheckSiteHasANumberOfItsOwn) {
   std::stringstream text;
   text << header.rdbuf();
   const std::string source = text.str();
-  const std::regex entry(R"((\w+) = 0x([0-9A-Fa-f]{4}),)");
   std::map<unsigned long, std::string> sites;
   int entries = 0;
-  for (std::sregex_iterator it(source.begin(), source.end(), entry), end; it != end; ++it) {
+  // Every "Name = 0xNNNN," of the header.
+  for (size_t at = source.find(" = 0x"); at != std::string::npos; at = source.find(" = 0x", at + 1)) {
+    size_t start = source.find_last_of(" \n", at - 1) + 1;
+    std::string name = source.substr(start, at - start);
+    std::string digits = source.substr(at + 5, 4);
     ++entries;
-    unsigned long number = std::stoul((*it)[2].str(), nullptr, 16);
-    auto [site, added] = sites.emplace(number, (*it)[1].str());
-    EXPECT_TRUE(added) << (*it)[1].str() << " shares " << (*it)[2].str() << " with " << site->second;
+    unsigned long number = std::stoul(digits, nullptr, 16);
+    auto [site, added] = sites.emplace(number, name);
+    EXPECT_TRUE(added) << name << " shares " << digits << " with " << site->second;
   }
   EXPECT_GE(entries, 40) << "the places were not found in " << POPR_PLACES_HEADER;
 }
