@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: builds the harnesses (make fuzz) and runs all of them
-# at once for MINUTES minutes of wall time, the JOBS processes (all cores by
-# default) shared out among them. Each harness works on a copy of its seed
+# at once for MINUTES minutes of wall time, the JOBS worker processes (all
+# cores by default) shared out among them, one at least for each. Each harness works on a copy of its seed
 # corpus in build-fuzz/campaign/<harness>/corpus; what breaks a property
 # lands in build-fuzz/campaign/<harness>/findings. Minimise a finding with
 #   build-fuzz/fuzz/<harness>_fuzz -minimize_crash=1 -runs=10000 FINDING
