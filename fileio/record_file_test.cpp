@@ -75,21 +75,29 @@ TEST(RecordFile, RecordsFollowEachOtherInOneWriteEach) {
   EXPECT_EQ(recordWrites, (std::vector<size_t>{RecSize, RecSize, RecSize}));
 }
 
+// Read and write for all, less the umask, and never executable.
 TEST(RecordFile, CreatedWithOrdinaryPermissions) {
-  TempDir dir;
-  std::string path = dir.Path("popr_1.tzn");
-  mode_t saved = umask(027);
-  InOutRes = 0;
-  FileRec f;
-  BindRecordFile(f, Name(path));
-  CreateRecordFile(f, RecSize);
-  CloseRecordFile(f);
-  umask(saved);
+  struct Row {
+    mode_t umask;
+    mode_t mode;
+  };
+  for (const Row& row : {Row{0, 0666}, Row{022, 0644}, Row{027, 0640}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << row.umask);
+    TempDir dir;
+    std::string path = dir.Path("popr_1.tzn");
+    mode_t saved = umask(row.umask);
+    InOutRes = 0;
+    FileRec f;
+    BindRecordFile(f, Name(path));
+    CreateRecordFile(f, RecSize);
+    CloseRecordFile(f);
+    umask(saved);
 
-  struct stat status;
-  ASSERT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, row.mode);
+  }
 }
 
 TEST(RecordFile, NameIsKeptWholeUpToAZeroByte) {

@@ -337,6 +337,31 @@ TEST(KeyboardBreak, BreakBetweenCallsEndsTheRunAtTheNextCall) {
   EXPECT_FALSE(Exists(recordPath));
 }
 
+TEST(KeyboardBreak, RunStartedWithBreaksIgnoredKeepsIgnoringThem) {
+  TempDir dir;
+  recordPath = dir.Path("popr_1.som");
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before;
+  sigaction(SIGINT, &ignore, &before);
+
+  // A real SIGINT: the create and the writes that follow would act on it.
+  RunResult result = CaptureFlow([] {
+    raise(SIGINT);
+    WaitingTextAndRecords();
+  });
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  sigaction(SIGINT, &before, nullptr);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.console, "Compile Zones: OK!\r\n");
+  std::string bytes(reinterpret_cast<const char*>(record), sizeof record);
+  EXPECT_EQ(ReadFile(recordPath), bytes + bytes + bytes);
+  EXPECT_EQ(after.sa_handler, SIG_IGN) << "still ignored after the run";
+}
+
 // A read blocked on a FIFO: a second thread sends SIGINT to the run's
 // thread for as long as the fake sees the read under way. The first signal
 // may land just before the read starts to wait; a later one then interrupts

@@ -164,10 +164,12 @@ void ActOnBreak() {
 
 int OsOpen(const char* path, int flags, mode_t mode) {
   // Tracked at once: a break acted on right after the open ends the run
-  // before the caller sees the handle.
+  // before the caller sees the handle. A low descriptor counts too: with the
+  // standard input closed the zones table opens on 0, which the file close
+  // keeps open as a standard handle, so only the run's end closes it.
   return Retrying([&] {
     int fd = Sys.open(path, flags, mode);
-    if (fd > 2 && trackingRunFiles && runFileCount < MaxRunFiles) runFiles[runFileCount++] = fd;
+    if (fd >= 0 && trackingRunFiles && runFileCount < MaxRunFiles) runFiles[runFileCount++] = fd;
     return fd;
   });
 }

@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/expected_records.h"
@@ -112,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "TZN\r\n#a\r\n1\r\n 01.04.1981\r\n2\r\n01.04.1981 \r\n3\r\n31.04.1981\r\n$7f\r\n",
                  "Compile Zones: +\r\n",
                  TznRecord({{MinDate, 1}, {-1, 2}, {-1, 3}, {-1, 127}})},
+        ZoneCase{"HexadecimalValues", "TZN\r\n#a\r\n$9\r\n01.04.1981\r\n-$5a\r\n",
+                 "Compile Zones: +\r\n", TznRecord({{MinDate, 9}, {Apr1981, -90}})},
         ZoneCase{"HashAloneIsASkippedLine", "TZN\r\n#\r\n# \r\n#a\r\n1\r\n", "Compile Zones: +\r\n",
                  TznRecord({{MinDate, 1}})},
         ZoneCase{"DescendingAndRepeatedDatesKeepTheirOrder",
@@ -222,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "+++",
                    SomRecord(Jan2010, -1, Mar28, 7200, 1, Oct31, 10800, 0) +
                        SomRecord(-1, 127, Mjd(2011, 4, 1), -1, 0, Mjd(2011, 10, 31), 43200, 1)},
+        SummerCase{"HexadecimalValue", "2010\r\n-$1f\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n", "++",
+                   SomRecord(Jan2010, -31, Mar28, 7200, 0, Oct31, 10800, 0)},
         SummerCase{"SingleCharacterYearLine", "7\r\n-128\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n",
                    "++", SomRecord(-1, -128, Mar28, 7200, 0, Oct31, 10800, 0)},
         SummerCase{"EndOfFileInsideABlock", "2010\r\n", "++", SomRecord(Jan2010, 0, -1, 0, 0, -1, 0, 0)},
@@ -240,6 +254,17 @@ TEST(SummerFile, MissingOneIsSkippedSilentlyAndAnOldSomStays) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.console, Banner + Tzn + "Compile Zones: +\r\n" + Ok);
   EXPECT_EQ(ws.Read("popr_1.som"), "old");
+}
+
+TEST(SummerFile, TwoArgumentsSkipThePassEvenBesideADotTxtFile) {
+  // Without a third argument the summer name would be ".txt".
+  Workspace ws;
+  ws.Write("zones.txt", "TZN\r\n#a\r\n1\r\n");
+  ws.Write(".txt", "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n");
+  RunResult run = ws.Run({"1", "zones.txt"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console, Banner + Tzn + "Compile Zones: +\r\n" + Ok);
+  EXPECT_FALSE(ws.Exists("popr_1.som"));
 }
 
 TEST(FileNames, SerialAndDefaultExtensions) {
@@ -361,6 +386,50 @@ TEST(FileFailures, NameCutPast255CharactersIsRefused) {
   EXPECT_EQ(rmdir(ws.Path("popr_d").c_str()), 0) << "something was created in popr_d";
 }
 
+// A name the run builds of exactly 255 characters is used as it is; one of
+// 256 keeps only its first 255 and is refused with 3, even where a file of
+// the shortened name is there to open.
+TEST(FileFailures, NamesOf255CharactersAreUsedAnd256Refused) {
+  const std::string zones = "TZN\r\n#a\r\n1\r\n";
+  const std::string z250(250, 'z');
+  // "popr_" + serial + ".tzn" (or ".som"): 255 characters, and 256.
+  const std::string serial255(246, 'y'), serial256(247, 'y');
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string zonesFile;  // where the zones table is written
+    int exitCode;
+    std::string console;  // after the banner
+    std::map<std::string, std::string> records;  // the files the run leaves
+  };
+  const Row rows[] = {
+      {"zones name of 255", {"1", z250 + "z.txt"}, z250 + "z.txt", 0, Tzn + "Compile Zones: +\r\n" + Ok,
+       {{"popr_1.tzn", TznRecord({{MinDate, 1}})}}},
+      {"zones name of 256", {"1", "d/" + z250 + ".txt"}, "d/" + z250 + ".tx", 3, RuntimeError(3, 0x0020),
+       {}},
+      {"record names of 255", {serial255, "zones.txt", "s"}, "zones.txt", 0,
+       Tzn + "Compile Zones: +\r\n" + SummerHeading + "+\r\n" + Ok,
+       {{"popr_" + serial255 + ".tzn", TznRecord({{MinDate, 1}})},
+        {"popr_" + serial255 + ".som", OpeningSentinel() + ClosingSentinel()}}},
+      {"record name of 256", {serial256, "zones.txt", "s"}, "zones.txt", 3, Tzn + RuntimeError(3, 0x002C),
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Workspace ws;
+    ws.MakeDir("d");
+    ws.Write(row.zonesFile, zones);
+    ws.Write("s.txt", "");
+    RunResult run = ws.Run(row.args);
+    EXPECT_EQ(run.exitCode, row.exitCode);
+    EXPECT_EQ(run.console, Banner + row.console);
+    std::map<std::string, std::string> left = ws.Files();
+    left.erase("s.txt");
+    left.erase(row.zonesFile);
+    EXPECT_EQ(left, row.records);
+  }
+}
+
 TEST(Console, FullStandardOutputEndsTheRunWith101) {
   // /dev/full is a device, so the banner line is written at its end and fails.
   Workspace ws;
@@ -368,6 +437,76 @@ TEST(Console, FullStandardOutputEndsTheRunWith101) {
   RunResult run = ws.Run({"1", "zones.txt"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 101);
   EXPECT_FALSE(ws.Exists("popr_1.tzn"));
+}
+
+// What the terminal shows on the other side of master: read until it has
+// shown atMost bytes, its terminal side is closed and drained, or the
+// deadline; a run that holds its text back fails the test at the deadline
+// instead of hanging it.
+std::string ReadTerminal(int master, size_t atMost, std::chrono::seconds wait) {
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  std::string shown;
+  while (shown.size() < atMost) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready = {master, POLLIN, 0};
+    int polled = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char buffer[256];
+    ssize_t count = read(master, buffer, std::min(sizeof buffer, atMost - shown.size()));
+    if (count <= 0) break;  // EIO: the terminal side is closed and drained
+    shown.append(buffer, static_cast<size_t>(count));
+  }
+  return shown;
+}
+
+// On a terminal each statement's text is out when the statement ends: the
+// heading shows while the run still waits for the first zone. The zones
+// table is a FIFO that holds only its first line until the heading is seen.
+TEST(Console, TerminalShowsTheHeadingBeforeTheFirstZoneIsCompiled) {
+  Workspace ws;
+  std::string fifoPath = ws.Path("zones.txt");
+  ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+  // Open for writing too, so that the run's open does not wait but its
+  // reads do, until this end is closed. None of the test's descriptors may
+  // pass to the run: a writer there would keep the FIFO from ending.
+  int fifo = open(fifoPath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(write(fifo, "TZN\r\n", 5), 5);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminalPath = ptsname(master);
+  // Raw, so that the bytes arrive as written; held open here until the run
+  // is over, so that the terminal keeps its mode when the run opens it.
+  int terminal = open(terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  struct termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+
+  RunResult run;
+  std::thread popr([&] { run = ws.Run({"1", "zones.txt"}, terminalPath); });
+  const std::string heading = Banner + Tzn + "Compile Zones: ";
+  std::string shown = ReadTerminal(master, heading.size(), std::chrono::seconds(10));
+  EXPECT_EQ(shown, heading);
+  EXPECT_TRUE(ws.Exists("popr_1.tzn"));
+  EXPECT_EQ(ws.Read("popr_1.tzn"), "") << "no zone is compiled yet";
+
+  EXPECT_EQ(write(fifo, "#a\r\n1\r\n", 7), 7);
+  close(fifo);
+  popr.join();
+  close(terminal);
+  shown += ReadTerminal(master, SIZE_MAX, std::chrono::seconds(10));
+  close(master);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(shown, heading + "+\r\n" + Ok);
+  EXPECT_EQ(ws.Read("popr_1.tzn"), TznRecord({{MinDate, 1}}));
 }
 
 // Arbitrary bytes in both files: the run ends with success or with one of

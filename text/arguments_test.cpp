@@ -36,6 +36,8 @@ class Arguments : public testing::Test {
 };
 
 TEST_F(Arguments, SplitsTheJoinedTailAtCodesUpTo0x20) {
+  std::string everySeparator;
+  for (char c = 0x01; c <= 0x20; ++c) everySeparator += c;
   struct Row {
     const char* what;
     std::vector<std::string> argv;
@@ -48,10 +50,13 @@ TEST_F(Arguments, SplitsTheJoinedTailAtCodesUpTo0x20) {
       {"one tail in one element", {" 7  ZONES\tSUMMER"}, {"7", "ZONES", "SUMMER"}},
       {"quotes do not group", {"\"My Zones.txt\""}, {"\"My", "Zones.txt\""}},
       {"control characters separate", {"a\x01" "b\x1F" "c\x20" "d"}, {"a", "b", "c", "d"}},
+      {"every code from 0x01 to 0x20 separates", {"x" + everySeparator + "y"}, {"x", "y"}},
       {"code 0x21 and up belong to arguments", {"\x21\x7F\xFF"}, {"\x21\x7F\xFF"}},
       {"Cyrillic is not split", {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}, {"\x8F\xE0\xA8\xAC\xA5\xE0.txt"}},
       {"ordinary characters stay", {"-x", "/y", "'z'"}, {"-x", "/y", "'z'"}},
       {"empty elements between", {"A", "", "B"}, {"A", "B"}},
+      {"separators after each element's last argument", {"7 \t", "ZONES\x1F", " ", "SUMMER "},
+       {"7", "ZONES", "SUMMER"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +97,11 @@ TEST_F(Arguments, LongArgumentKeepsItsFirst255AndIsMarkedCut) {
   // The rest of a long argument does not become an argument of its own.
   EXPECT_EQ(ArgumentText(3).View(), "next");
   EXPECT_FALSE(ArgumentText(3).cut);
+
+  // One character beyond 255 is already cut.
+  Use({std::string(255, 'm') + "X"});
+  EXPECT_EQ(ArgumentText(1).View(), std::string(255, 'm'));
+  EXPECT_TRUE(ArgumentText(1).cut);
 }
 
 TEST_F(Arguments, ArgumentZeroIsTheRunningProgram) {

@@ -26,6 +26,9 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalTokens) {
       {"+$7f", 127},
       {"-$80", -128},
       {"$abcdef", 0xABCDEF},
+      {"$9", 9},  // the highest decimal digit as a hexadecimal one
+      {"$19", 25},
+      {"-$a0", -160},
       {"$FFFFFFFF", -1},
       {"-$FFFFFFFF", 1},
       {"$80000000", INT32_MIN},

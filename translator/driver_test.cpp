@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/capture.h"
+#include "tests/support/fault_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -78,6 +81,50 @@ TEST(InProcess, RunsRepeatedlyFromZeroedStateWithoutAllocating) {
   EXPECT_EQ(again.console, ok);
   EXPECT_EQ(dir.Read("popr_1.tzn"), records);
   EXPECT_EQ(dir.Read("popr_1.som"), summer);
+}
+
+// With descriptor 0 closed the zones table is opened on it: the run goes as
+// on any other descriptor and closes it again.
+TEST(InProcess, ZonesTableOnAClosedStandardInput) {
+  testkit::TempDir dir;
+  dir.Write("zones.txt", "TZN\r\n#a\r\n1\r\n");
+  dir.Write("summer.txt", "");
+  // Open whatever the test was started with, so that the capture's own
+  // descriptors do not take 0; put back after the run.
+  if (fcntl(0, F_GETFD) == -1) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
+  }
+  int standardInput = dup(0);
+  ASSERT_GE(standardInput, 0);
+  testkit::FaultFake fake;
+  fake.KeepLog();
+  bool closedAfter = false;
+  RunResult run;
+  {
+    testkit::WorkingDir in(dir.Dir());
+    const char* const argv[] = {"popr", "1", "zones", "summer", nullptr};
+    // Closed only now: the capture's own descriptors are taken before.
+    run = testkit::Capture([&] {
+      close(0);
+      int exitCode = RunPopr(4, argv);
+      closedAfter = fcntl(0, F_GETFD) == -1;
+      return exitCode;
+    });
+  }
+  dup2(standardInput, 0);
+  close(standardInput);
+
+  std::vector<testkit::Call> opens = fake.Log(testkit::Op::Open);
+  ASSERT_FALSE(opens.empty());
+  EXPECT_EQ(opens[0].path, "zones.txt");
+  EXPECT_EQ(opens[0].fd, 0) << "the zones table took descriptor 0";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console,
+            "Local-Greenwich Time Corrections Translator For TALVIK\r\nZones file format: TZN\r\n"
+            "Compile Zones: +\r\nCompiling Sommer(DayLight) Time Corrections: +\r\nOK!\r\n");
+  EXPECT_EQ(dir.Read("popr_1.tzn").size(), 50u);
+  EXPECT_EQ(dir.Read("popr_1.som").size(), 46u);
+  EXPECT_TRUE(closedAfter) << "descriptor 0 was left open";
 }
 
 }  // namespace
