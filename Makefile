@@ -5,6 +5,9 @@
 #               (build-release/popr_VERSION_ARCH.deb).
 # make fuzz:    build the libFuzzer harnesses of fuzz/ with clang into
 #               build-fuzz/fuzz (fuzz/run.sh MINUTES runs a campaign).
+# make bench:   build popr as the release preset does, in $(BENCH_BUILD), and
+#               time it against its floor (bench/run.sh).
+# make micro-bench: the same build, and the micro-benchmarks run.
 #
 # The builds are the presets of CMakePresets.json: PRESET=default (the plain
 # build, in build/), release, debug, sanitize, clang or fuzz, each in build-PRESET.
@@ -16,6 +19,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 OUT = $(abspath $(BUILD))/examples
 POPR = $(abspath $(BUILD))/popr/popr
+BENCH_BUILD ?= build-bench
 
 # The test preset (its environment, such as the sanitizers' options) applies
 # to the preset's own folder; another folder is tested as it is.
@@ -25,7 +29,7 @@ else
 CTEST = ctest --test-dir $(BUILD) --output-on-failure
 endif
 
-.PHONY: all configure build test run package fuzz clean
+.PHONY: all configure build test run package bench micro-bench fuzz clean
 
 all: build
 
@@ -53,6 +57,14 @@ package:
 fuzz:
 	cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build --preset fuzz -j $(JOBS)
+
+bench:
+	bench/run.sh --build $(BENCH_BUILD) --jobs $(JOBS)
+
+micro-bench:
+	cmake --preset release -B $(BENCH_BUILD) -DPOPR_TESTS=OFF -DPOPR_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target popr-micro-bench
+	$(BENCH_BUILD)/bench/popr-micro-bench
 
 clean:
 	rm -rf $(BUILD)

@@ -9,16 +9,12 @@ bool IsLeapYear(int16_t Year) {
 }
 
 int16_t DaysInMonth(int16_t Month, int16_t Year) {
-  switch (Month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-      return 31;
-    case 4: case 6: case 9: case 11:
-      return 30;
-    case 2:
-      return IsLeapYear(Year) ? 29 : 28;
-    default:
-      return 0;
-  }
+  // Looked up rather than switched on: the month of one date line says
+  // nothing of the next one's.
+  static constexpr int8_t CommonYear[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Month < 1 || Month > 12) return 0;
+  if (Month == 2 && IsLeapYear(Year)) return 29;
+  return CommonYear[Month];
 }
 
 bool ValidDate(int16_t Day, int16_t Month, int16_t Year) {
@@ -27,14 +23,15 @@ bool ValidDate(int16_t Day, int16_t Month, int16_t Year) {
 }
 
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
-  if (!ValidDate(Day, Month, Year)) return BadDate;
+  return ValidDate(Day, Month, Year) ? DayNumber(Day, Month, Year) : BadDate;
+}
+
+Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
   int32_t key = Year * 10000 + Month * 100 + Day;
-  int32_t year = Year;
-  int32_t month = Month;
-  if (month <= 2) {
-    month += 12;
-    year -= 1;
-  }
+  // January and February count as months 13 and 14 of the year before.
+  int32_t early = Month <= 2 ? 1 : 0;
+  int32_t year = Year - early;
+  int32_t month = Month + 12 * early;
   bool julian = OldSt == 1 || (OldSt == 2 && key <= 15821004);
   // C++ division truncates toward zero, which the Gregorian term relies on
   // for negative years.

@@ -40,6 +40,8 @@ int16_t DaysInMonth(int16_t Month, int16_t Year);
 bool ValidDate(int16_t Day, int16_t Month, int16_t Year);
 // The day number of a valid date, BadDate otherwise.
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year);
+// The day number of a date already known to be valid.
+Date DayNumber(int16_t Day, int16_t Month, int16_t Year);
 // The valid date that DMYtoDate turns into date, by the same calendar: false
 // when there is none (a number outside MinDate..MaxDate, or a Julian 29
 // February that ValidDate refuses, such as that of 1500). The ten dates from

@@ -1,5 +1,6 @@
 #include "calendar/pictures.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "text/numbers.h"
@@ -11,16 +12,73 @@ namespace {
 // Picture letters are matched in either case, Latin letters only.
 uint8_t UpperLatin(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
 
-// Position (from 1) of the first lower-case c in Picture, 0 when absent.
-int FindLower(const DateString& Picture, uint8_t c) {
-  for (int k = 1; k <= Picture.len; ++k) {
-    if (Picture.At(k) == c) return k;
-  }
-  return 0;
+// The character of a text at position k (from 1), a blank beyond its end.
+uint8_t UpperAt(const uint8_t* chars, int len, int k) {
+  return k <= len ? UpperLatin(chars[k - 1]) : ' ';
 }
 
-// The character of S at position k, a blank beyond its end.
-uint8_t UpperAt(const DateString& S, int k) { return k <= S.len ? UpperLatin(S.At(k)) : ' '; }
+// FieldValue for a field that is not plain digits, or too long for them.
+[[gnu::noinline]] int16_t ConvertedField(const uint8_t* text, int count) {
+  uint8_t chars[DateLen];
+  size_t length = 0;
+  for (int k = 0; k < count; ++k) {
+    if (text[k] != ' ') chars[length++] = text[k];
+  }
+  int32_t value;
+  return ParseInteger(chars, length, value) ? static_cast<int16_t>(static_cast<uint16_t>(value)) : 0;
+}
+
+// The value of a field of a text as long as its picture: the field's
+// characters less its blanks, by the numeric rule, taken as 16 bits; 0 when
+// they do not convert.
+inline int16_t FieldValue(const uint8_t* chars, PictureLayout::Field field) {
+  if (field.length == 0) return 0;
+  const uint8_t* text = chars + field.start;
+  // Nearly every field is plain digits, read where they stand. Fields of two
+  // and four characters, as dates and times have them, are taken in one
+  // piece: every character's high half 3 and low half 0 to 9, the value then
+  // put together from the low halves, the first character the highest digit.
+  if (field.length == 4) {
+    uint32_t x;
+    std::memcpy(&x, text, sizeof x);
+    if ((x & 0xF0F0F0F0u) == 0x30303030u && (((x & 0x0F0F0F0Fu) + 0x06060606u) & 0xF0F0F0F0u) == 0) {
+      uint32_t d = x & 0x0F0F0F0Fu;
+      uint32_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FFu;  // digits 1-2 and 3-4
+      return static_cast<int16_t>((pairs & 0xFF) * 100 + (pairs >> 16));
+    }
+  } else if (field.length == 2) {
+    uint32_t high = static_cast<uint32_t>(text[0]) - '0';
+    uint32_t low = static_cast<uint32_t>(text[1]) - '0';
+    if (high <= 9 && low <= 9) return static_cast<int16_t>(high * 10 + low);
+  }
+  // Other lengths up to nine, which cannot overflow.
+  if (field.length <= 9) {
+    uint32_t value = 0;
+    int k = 0;
+    for (; k < field.length; ++k) {
+      uint32_t digit = static_cast<uint32_t>(text[k]) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (k == field.length) return static_cast<int16_t>(static_cast<uint16_t>(value));
+  }
+  return ConvertedField(text, field.length);
+}
+
+// Month, day and year of a text cut to 20 characters; every field is 0 when
+// the text is not as long as the picture.
+bool TextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int16_t& D,
+               int16_t& M, int16_t& Y) {
+  if (len != picture.length) {
+    D = M = Y = 0;
+    return false;  // day 0 is never valid
+  }
+  M = FieldValue(chars, picture.monthOrMinutes);
+  D = FieldValue(chars, picture.day);
+  Y = FieldValue(chars, picture.year);
+  if (M != 0 && D != 0 && Y == 0) Y = DefaultYear;
+  return ValidDate(D, M, Y);
+}
 
 }  // namespace
 
@@ -30,43 +88,61 @@ void SetDefaultYear() {
   DefaultYear = localtime_r(&now, &local) != nullptr ? static_cast<int16_t>(local.tm_year + 1900) : 0;
 }
 
+PictureLayout::PictureLayout(const DateString& text) : length(text.len) {
+  for (int k = text.len; k >= 1; --k) {
+    if (text.At(k) == TimeOnly) amPm = static_cast<uint8_t>(k);
+    if (text.At(k) == EmOnly) em = static_cast<uint8_t>(k);
+  }
+  int j = 0;
+  while (j < text.len) {
+    uint8_t letter = UpperLatin(text.chars[j]);
+    int start = j;
+    while (j < text.len && UpperLatin(text.chars[j]) == letter) ++j;
+    Field* field = letter == UpperLatin(DayOnly)    ? &day
+                   : letter == UpperLatin(MonthOnly) ? &monthOrMinutes
+                   : letter == UpperLatin(YearOnly)  ? &year
+                   : letter == UpperLatin(HourOnly)  ? &hour
+                   : letter == UpperLatin(SecOnly)   ? &second
+                                                      : nullptr;
+    if (field != nullptr && field->length == 0) {
+      *field = {static_cast<uint8_t>(start), static_cast<uint8_t>(j - start)};
+    }
+  }
+}
+
 void ExtractFromPicture(const DateString& Picture, const DateString& S, uint8_t Ch, int16_t& I) {
   I = 0;
   uint8_t letter = UpperLatin(Ch);
-  int j = 1;
-  while (j <= Picture.len && UpperLatin(Picture.At(j)) != letter) ++j;
-  if (j > Picture.len || S.len != Picture.len) return;
-  uint8_t field[DateLen];
-  size_t length = 0;
-  for (; j <= Picture.len && UpperLatin(Picture.At(j)) == letter; ++j) {
-    if (S.At(j) != ' ') field[length++] = S.At(j);
-  }
-  int32_t value;
-  if (ParseInteger(field, length, value)) I = static_cast<int16_t>(static_cast<uint16_t>(value));
+  int j = 0;
+  while (j < Picture.len && UpperLatin(Picture.chars[j]) != letter) ++j;
+  if (j == Picture.len || S.len != Picture.len) return;
+  int end = j;
+  while (end < Picture.len && UpperLatin(Picture.chars[end]) == letter) ++end;
+  I = FieldValue(S.chars, {static_cast<uint8_t>(j), static_cast<uint8_t>(end - j)});
 }
 
 bool DateStringToDMY(const DateString& Picture, const DateString& S, int16_t& D, int16_t& M,
                      int16_t& Y) {
-  ExtractFromPicture(Picture, S, MonthOnly, M);
-  ExtractFromPicture(Picture, S, DayOnly, D);
-  ExtractFromPicture(Picture, S, YearOnly, Y);
-  if (M != 0 && D != 0 && Y == 0) Y = DefaultYear;
-  return ValidDate(D, M, Y);
+  return TextToDMY(PictureLayout(Picture), S.chars, S.len, D, M, Y);
+}
+
+Date DateTextToDate(const PictureLayout& picture, const uint8_t* chars, int len) {
+  int16_t d, m, y;
+  return TextToDMY(picture, chars, len, d, m, y) ? DayNumber(d, m, y) : BadDate;
 }
 
 Date DateStringToDate(const DateString& Picture, const DateString& S) {
-  int16_t d, m, y;
-  return DateStringToDMY(Picture, S, d, m, y) ? DMYtoDate(d, m, y) : BadDate;
+  return DateTextToDate(PictureLayout(Picture), S.chars, S.len);
 }
 
-Time TimeStringToTime(const DateString& Picture, const DateString& S) {
-  int16_t hours, minutes, seconds;
-  ExtractFromPicture(Picture, S, HourOnly, hours);
-  ExtractFromPicture(Picture, S, MinOnly, minutes);
-  ExtractFromPicture(Picture, S, SecOnly, seconds);
+Time TimeTextToTime(const PictureLayout& picture, const uint8_t* chars, int len) {
+  bool sameLength = len == picture.length;
+  int16_t hours = sameLength ? FieldValue(chars, picture.hour) : 0;
+  int16_t minutes = sameLength ? FieldValue(chars, picture.monthOrMinutes) : 0;
+  int16_t seconds = sameLength ? FieldValue(chars, picture.second) : 0;
   bool valid = true;
-  if (int t = FindLower(Picture, TimeOnly); t != 0) {
-    uint8_t c = UpperAt(S, t);
+  if (picture.amPm != 0) {
+    uint8_t c = UpperAt(chars, len, picture.amPm);
     if (c == 'P') {
       if (hours < 12) hours += 12;
       else if (hours > 12) valid = false;
@@ -77,8 +153,8 @@ Time TimeStringToTime(const DateString& Picture, const DateString& S) {
       valid = false;
     }
   }
-  if (int e = FindLower(Picture, EmOnly); e != 0) {
-    uint8_t c = UpperAt(S, e);
+  if (picture.em != 0) {
+    uint8_t c = UpperAt(chars, len, picture.em);
     if (c != 'M' && c != ' ') valid = false;
   }
   if (!valid || hours < 0 || hours > MaxHours || minutes < 0 || minutes > 59 || seconds < 0 ||
@@ -87,6 +163,10 @@ Time TimeStringToTime(const DateString& Picture, const DateString& S) {
   }
   return HMStoTime(static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes),
                    static_cast<uint8_t>(seconds));
+}
+
+Time TimeStringToTime(const DateString& Picture, const DateString& S) {
+  return TimeTextToTime(PictureLayout(Picture), S.chars, S.len);
 }
 
 }  // namespace popr

@@ -28,6 +28,25 @@ inline constexpr uint8_t EmOnly = 'e';    // the M of AM or PM
 inline int16_t DefaultYear = 0;
 void SetDefaultYear();
 
+// A picture with the places of its fields found once, for converting many
+// strings with the same picture; the routines below that take the picture
+// as a string find them anew on every call.
+struct PictureLayout {
+  // Where a letter's field stands: its first run, from index start (counted
+  // from 0), length characters; length 0 when the picture lacks the letter.
+  struct Field {
+    uint8_t start = 0;
+    uint8_t length = 0;
+  };
+
+  explicit PictureLayout(const DateString& text);
+
+  uint8_t length = 0;  // of the picture, cut to 20 characters
+  Field day, monthOrMinutes, year, hour, second;  // "m" is the month of a date, the minutes of a time
+  uint8_t amPm = 0;  // position (from 1) of the first TimeOnly letter, 0 when absent
+  uint8_t em = 0;    // position of the first EmOnly letter
+};
+
 // I receives the value of the field of letter Ch (lower case), or 0 when the
 // picture lacks the letter, S is not as long as Picture, or the field text
 // (blanks dropped) does not convert.
@@ -43,5 +62,18 @@ Date DateStringToDate(const DateString& Picture, const DateString& S);
 // A field that cannot be read counts as 0, so only values out of range and
 // bad A/P/M letters give BadTime.
 Time TimeStringToTime(const DateString& Picture, const DateString& S);
+
+// The same conversions with a picture whose fields were found before, of the
+// text of S cut to 20 characters, read where it stands.
+Date DateTextToDate(const PictureLayout& picture, const uint8_t* chars, int len);
+Time TimeTextToTime(const PictureLayout& picture, const uint8_t* chars, int len);
+template <int N>
+Date DateStringToDate(const PictureLayout& picture, const ShortString<N>& S) {
+  return DateTextToDate(picture, S.chars, S.len < DateLen ? S.len : DateLen);
+}
+template <int N>
+Time TimeStringToTime(const PictureLayout& picture, const ShortString<N>& S) {
+  return TimeTextToTime(picture, S.chars, S.len < DateLen ? S.len : DateLen);
+}
 
 }  // namespace popr

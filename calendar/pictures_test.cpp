@@ -82,9 +82,11 @@ TEST_F(Pictures, DatesByTheTranslatorsPicture) {
       {"00.00.0000", BadDate},
       {"01.04.5000", BadDate},
   };
+  const PictureLayout layout{DateString("dd.mm.yyyy")};
   for (const Row& row : rows) {
     SCOPED_TRACE("'" + row.s + "'");
     EXPECT_EQ(DateStringToDate(String("dd.mm.yyyy"), String(row.s)), row.date);
+    EXPECT_EQ(DateStringToDate(layout, String(row.s)), row.date);  // as the translator converts
   }
 }
 
@@ -146,6 +148,13 @@ TEST_F(Pictures, PictureAndStringAreCutTo20Characters) {
   EXPECT_EQ(TimeStringToTime(String("hh:mm") + String(std::string(20, ' ')),
                              String("02:30") + String(std::string(16, ' '))),
             9000);
+  // So does a picture laid out once with a string of any length, read in place.
+  const PictureLayout layout{DateString(picture)};
+  EXPECT_EQ(DateStringToDate(layout, String("01.04.1981") + String(std::string(12, '.'))), 44695);
+  EXPECT_EQ(DateStringToDate(layout, String("01.04.1981") + String(std::string(9, '.'))), BadDate);
+  EXPECT_EQ(TimeStringToTime(PictureLayout(String("hh:mm") + String(std::string(20, ' '))),
+                             String("02:30") + String(std::string(16, ' '))),
+            9000);
   // A 21-character picture fits a 20-character string.
   EXPECT_EQ(DateStringToDate(String("dd.mm.yyyy" + std::string(11, '.')),
                              String("01.04.1981" + std::string(10, '.'))),
@@ -198,9 +207,11 @@ struct TimeRow {
 };
 
 void ExpectTimes(const char* picture, const TimeRow* rows, size_t count) {
+  const PictureLayout layout{DateString(picture)};
   for (size_t k = 0; k < count; ++k) {
     SCOPED_TRACE(std::string(picture) + " / '" + rows[k].s + "'");
     EXPECT_EQ(TimeStringToTime(String(picture), String(rows[k].s)), rows[k].time);
+    EXPECT_EQ(TimeStringToTime(layout, String(rows[k].s)), rows[k].time);
   }
 }
 

@@ -127,6 +127,12 @@ void WriteTextString(TextRec& f, const String& s, int16_t width) {
   PutItem(f, s.chars, s.len, width);
 }
 
+void WriteTextString(TextRec& f, const char* s, int16_t width) {
+  size_t count = std::strlen(s);
+  if (count > static_cast<size_t>(String::Capacity)) count = String::Capacity;
+  PutItem(f, reinterpret_cast<const uint8_t*>(s), count, width);
+}
+
 void WriteTextChar(TextRec& f, uint8_t c, int16_t width) { PutItem(f, &c, 1, width); }
 
 void WriteTextInteger(TextRec& f, int32_t value, int16_t width) {

@@ -19,6 +19,9 @@ void OpenTextOutput(TextRec& f);
 // (nothing is added for a width not above the text's length). Nothing is
 // put while InOutRes is pending; 105 when f is not open for output.
 void WriteTextString(TextRec& f, const String& s, int16_t width = 0);
+// A text of the program's own, put as the String it would make (its first
+// 255 characters) without making one.
+void WriteTextString(TextRec& f, const char* s, int16_t width = 0);
 void WriteTextChar(TextRec& f, uint8_t c, int16_t width = 0);
 void WriteTextInteger(TextRec& f, int32_t value, int16_t width = 0);
 

@@ -83,6 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"EmptyStringWide", [](TextRec& f) { WriteTextString(f, "", 2); }, "  "},
         ItemCase{"StringWithLineEnd", [](TextRec& f) { WriteTextString(f, "a\r\nb\x1A"); },
                  "a\r\nb\x1A"},
+        // A text of the program's own goes out as the String it would make.
+        ItemCase{{"TextKeeps255"},
+                 [](TextRec& f) {
+                   static const std::string text(300, 'x');
+                   WriteTextString(f, text.c_str(), 257);
+                 },
+                 "  " + std::string(255, 'x')},
+        ItemCase{{"StringKeeps255"},
+                 [](TextRec& f) { WriteTextString(f, String(std::string(300, 'x')), 257); },
+                 "  " + std::string(255, 'x')},
         ItemCase{"CharWide", [](TextRec& f) { WriteTextChar(f, 'x', 3); }, "  x"},
         ItemCase{"CharZero", [](TextRec& f) { WriteTextChar(f, 0); }, std::string(1, '\0')},
         // Blanks and text across three fillings of the buffer.

@@ -2,6 +2,7 @@
 // precision, and their store into single precision.
 #pragma once
 
+#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,15 @@ namespace popr {
 static_assert(std::numeric_limits<long double>::digits == 64,
               "popr reads real numbers in 80-bit extended precision: it needs a long double "
               "with a 64-bit significand (x86-64 with g++)");
+
+// The conversion runs with every floating-point exception masked and
+// rounding to nearest. A run sets that up once, at its start, and gives the
+// caller's environment (rounding, masks and flags) back when it ends: setting
+// it up and restoring it around every number would cost more than the
+// conversion. Outside a held environment every conversion sets it up and
+// restores it by itself.
+void HoldConversionEnvironment(std::fenv_t& caller);
+void ReleaseConversionEnvironment(const std::fenv_t& caller);
 
 // Converts a whole real token: optional sign, mantissa digits with an optional
 // ".", optional "E" or "e" and an exponent by the numeric rule (-4998..4998).

@@ -420,6 +420,64 @@ TEST(CheckSingle, BeyondTheLargestSingleEndsTheRunWith205) {
 
 // ---------------------------------------------------------------------------
 
+// What a conversion inside a run saw of the environment.
+struct InRun {
+  int rounding;
+  int traps;
+  long double tenth;
+  int flagsAfterUnderflow;
+} inRun;
+bool endRunWithError;
+
+void ConvertInRun() {
+  inRun.rounding = std::fegetround();
+  inRun.traps = fegetexcept();
+  inRun.tenth = ParseOk("0.1");
+  ParseOk("1E-4940");
+  // The run holds the environment: the conversion's flags stay until it ends.
+  inRun.flagsAfterUnderflow = std::fetestexcept(FE_UNDERFLOW | FE_INEXACT);
+  if (endRunWithError) ErrorExit(205, 0x0A5C);
+}
+
+// Puts back the default environment when the test ends, however it ends.
+struct DefaultEnvironmentAfter {
+  ~DefaultEnvironmentAfter() {
+    fedisableexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+  }
+};
+
+TEST(ConversionEnvironment, ARunSetsItUpOnceAndGivesTheCallersBack) {
+  DefaultEnvironmentAfter restore;
+  for (bool error : {false, true}) {
+    endRunWithError = error;
+    inRun = InRun{};
+    // The caller rounds upward, has a flag raised and traps invalid operations.
+    std::fesetround(FE_UPWARD);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_DIVBYZERO);
+    feenableexcept(FE_INVALID);
+    int code = testkit::CaptureFlow(ConvertInRun).exitCode;
+    int rounding = std::fegetround();
+    int flags = std::fetestexcept(FE_ALL_EXCEPT);
+    int traps = fegetexcept();
+    fedisableexcept(FE_ALL_EXCEPT);
+
+    const char* how = error ? "ended by an error" : "ended normally";
+    EXPECT_EQ(code, error ? 205 : 0) << how;
+    EXPECT_EQ(inRun.rounding, FE_TONEAREST) << how;
+    EXPECT_EQ(inRun.traps, 0) << how;
+    EXPECT_EQ(inRun.tenth, 0.1L) << how;  // rounded to nearest, not upward
+    EXPECT_EQ(inRun.flagsAfterUnderflow, FE_UNDERFLOW | FE_INEXACT) << how;
+    EXPECT_EQ(rounding, FE_UPWARD) << how;
+    EXPECT_EQ(flags, FE_DIVBYZERO) << how;
+    EXPECT_EQ(traps, FE_INVALID) << how;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 std::string Shortest(float value) {
   char text[RealTextMax];
   size_t count = ShortestRealText(value, text);

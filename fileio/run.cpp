@@ -19,6 +19,9 @@ namespace {
 
 std::jmp_buf runEnd;
 bool runActive = false;
+// The caller's floating-point environment, given back when the run ends.
+std::fenv_t callerEnvironment;
+RunConsole runConsole = RunConsole::Standard;
 
 void CloseStandardFile(TextRec& f) {
   if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
@@ -55,7 +58,7 @@ void WriteErrorMessage(uint16_t place) {
   } else if (code == 0 && InOutRes != 0) {
     ExitCode = InOutRes;
   }
-  if (hasPlace) WriteErrorMessage(place);
+  if (hasPlace && runConsole == RunConsole::Standard) WriteErrorMessage(place);
   std::longjmp(runEnd, 1);
 }
 
@@ -83,7 +86,7 @@ void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
 
 void ProgramExit(int16_t code) { EndRun(code, false, 0); }
 
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole console) {
   // The break handler first: a break in the first instant ends the run with
   // 255 like any other, not the process by the signal.
   InstallRunSignals();
@@ -91,12 +94,13 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   ExitCode = 0;
   SetCommandLine(argc, argv);
   BeginRunFiles();
-  std::fesetround(FE_TONEAREST);
+  HoldConversionEnvironment(callerEnvironment);
   runActive = true;
+  runConsole = console;
   if (setjmp(runEnd) == 0) {
     BindTextFile(Input, "");
     OpenTextInput(Input);
-    BindTextFile(Output, "", ConsoleBufSize);
+    BindTextFile(Output, console == RunConsole::Standard ? "" : "/dev/null", ConsoleBufSize);
     OpenTextOutput(Output);
     mainFlow();
     ProgramExit(0);
@@ -105,6 +109,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)()) {
   CloseRunFiles();
   SetRunEnding(false);
   RestoreRunSignals();
+  ReleaseConversionEnvironment(callerEnvironment);
   return ExitCode & 0xFF;
 }
 

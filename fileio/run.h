@@ -35,9 +35,16 @@ void CheckSingle(long double value, uint16_t place);
 [[noreturn]] void ErrorExit(int16_t number, uint16_t place);
 [[noreturn]] void ProgramExit(int16_t code);
 
+// Where a run's console text goes. popr's runs write it to the standard
+// output. A run made only to watch what the compilers read (popr-check)
+// discards it: Output writes to /dev/null, and the "Runtime error" message
+// is not written, so the run prints nothing at all.
+enum class RunConsole { Standard, Discarded };
+
 // One whole run: the command line recorded, InOutRes and ExitCode zeroed,
 // Input and Output opened, then mainFlow, which ends through the end path
 // (ProgramExit(0) when it returns). Gives back the exit code, 0 to 255.
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)());
+int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(),
+               RunConsole console = RunConsole::Standard);
 
 }  // namespace popr

@@ -246,6 +246,38 @@ TEST(RunEnd, ClosedPipeFailsTheLastConsoleWrite) {
   EXPECT_EQ(exitCode, 101);
 }
 
+// A run that discards its console writes nothing to the standard output,
+// the failure message included, whether that is a file or a terminal, and
+// still ends with the failure's number; the next run prints again.
+TEST(RunEnd, DiscardedConsolePrintsNothing) {
+  for (testkit::Console console : {testkit::Console::File, testkit::Console::Terminal}) {
+    SCOPED_TRACE(console == testkit::Console::File ? "file" : "terminal");
+    RunResult discarded = testkit::Capture(
+        [] {
+          const char* const argv[] = {"popr", nullptr};
+          return ExecuteRun(
+              1, argv,
+              [] {
+                WriteLine("Compile Zones: +");
+                CheckRange(128, -128, 127, 0x0D60);
+              },
+              RunConsole::Discarded);
+        },
+        console);
+    EXPECT_EQ(discarded.exitCode, 201);
+    EXPECT_EQ(discarded.console, "");
+
+    RunResult next = CaptureFlow(
+        [] {
+          WriteLine("OK!");
+          CheckRange(128, -128, 127, 0x0D61);
+        },
+        console);
+    EXPECT_EQ(next.exitCode, 201);
+    EXPECT_EQ(next.console, "OK!\r\n" + RuntimeError(201, 0x0D61));
+  }
+}
+
 // The run's files are its own: whatever it leaves open is closed, and the
 // signal dispositions it changed are put back, so that runs can follow each
 // other in one process.

@@ -1,8 +1,11 @@
 #include "fileio/text_file.h"
 
+#include <emmintrin.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
@@ -27,6 +30,7 @@ constexpr int RealTokenMax = 64;
 // The transfer routine of an input file: one read of up to BufSize bytes.
 // A failed read leaves its number pending and counts as the physical end.
 void BlockRead(TextRec& f) {
+  f.BlockStart += f.BufEnd;
   f.BufPos = 0;
   f.BufEnd = 0;
   ssize_t count = OsRead(f.Handle, f.Buffer, f.BufSize);
@@ -61,24 +65,146 @@ void CloseHandle(TextRec& f) {
   if (f.Handle > 2 && OsClose(f.Handle) != 0) InOutRes = ErrorNumber(SysOp::Close, errno);
 }
 
-// Separators are skipped across lines; the token then runs up to the next
-// separator or end-of-file mark, the physical end, or max characters.
-int ReadToken(TextRec& f, uint8_t* token, int max) {
-  for (;;) {
-    if (!NextAvailable(f)) return 0;
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == EndOfFileMark) return 0;
-    if (c > ' ') break;
-    ++f.BufPos;
+// The characters of the buffer are looked at where they lie, sixteen at a
+// time where sixteen are there (with the SSE2 instructions every x86-64
+// processor has), rather than taken one by one.
+using Chunk = __m128i;
+constexpr uint32_t ChunkSize = sizeof(Chunk);
+
+Chunk LoadChunk(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Chunk*>(p)); }
+
+// One bit for each of the sixteen characters of x that is a carriage return
+// or an end-of-file mark, the first character's the lowest.
+uint32_t LineStops(Chunk x) {
+  Chunk stops = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(CarriageReturn)),
+                             _mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfFileMark)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(stops));
+}
+
+// How many of the count characters at p come before the first carriage
+// return or end-of-file mark (count when there is none).
+uint32_t LineStop(const uint8_t* p, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + ChunkSize <= count; k += ChunkSize) {
+    if (uint32_t stops = LineStops(LoadChunk(p + k)); stops != 0) {
+      return k + static_cast<uint32_t>(std::countr_zero(stops));
+    }
   }
-  int count = 0;
+  while (k < count && p[k] != CarriageReturn && p[k] != EndOfFileMark) ++k;
+  return k;
+}
+
+// How many of the characters at p are token characters (above 32), up to
+// limit; the first is one, and room characters are there to look at.
+uint32_t TokenLength(const uint8_t* p, uint32_t room, uint32_t limit) {
+  uint32_t k = 1;
+  if (room >= ChunkSize) {
+    // A separator is a character that the minimum with 32 leaves as it is.
+    Chunk x = LoadChunk(p);
+    uint32_t separators = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+    if (separators != 0) {
+      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
+      return length < limit ? length : limit;
+    }
+    k = ChunkSize;
+  }
+  while (k < limit && p[k] > ' ') ++k;
+  return k < limit ? k : limit;
+}
+
+// LineStop, copying the characters before the stop from `from` to `to`;
+// `to` has room for count characters.
+uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + ChunkSize <= count; k += ChunkSize) {
+    Chunk x = LoadChunk(from + k);
+    _mm_storeu_si128(reinterpret_cast<Chunk*>(to + k), x);
+    if (uint32_t stops = LineStops(x); stops != 0) {
+      return k + static_cast<uint32_t>(std::countr_zero(stops));
+    }
+  }
+  for (; k < count; ++k) {
+    uint8_t c = from[k];
+    if (c == CarriageReturn || c == EndOfFileMark) break;
+    to[k] = c;
+  }
+  return k;
+}
+
+// The rest of a token that reaches the end of the buffer, gathered into
+// scratch character by character across blocks.
+[[gnu::noinline]] int GatherToken(TextRec& f, uint8_t* scratch, int count, int max) {
   while (count < max && NextAvailable(f)) {
     uint8_t c = f.Buffer[f.BufPos];
     if (c <= ' ') break;  // a separator or the end-of-file mark
-    token[count++] = c;
+    scratch[count++] = c;
     ++f.BufPos;
   }
   return count;
+}
+
+// Separators are skipped across lines; the token then runs up to the next
+// separator or end-of-file mark, the physical end, or max characters. It is
+// read where it lies in the buffer when it ends there (token points into the
+// buffer), and gathered into scratch when it goes on into the next block.
+int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+  uint32_t next = f.BufPos;
+  for (;;) {
+    if (next == f.BufEnd) {
+      f.BufPos = next;
+      if (!NextAvailable(f)) return 0;
+      next = f.BufPos;
+    }
+    uint8_t c = f.Buffer[next];
+    if (c > ' ') break;
+    if (c == EndOfFileMark) {
+      f.BufPos = next;
+      return 0;
+    }
+    ++next;
+  }
+  const uint8_t* start = f.Buffer + next;
+  uint32_t room = f.BufEnd - next;
+  uint32_t limit = room < static_cast<uint32_t>(max) ? room : static_cast<uint32_t>(max);
+  uint32_t length = TokenLength(start, room, limit);
+  f.BufPos = next + length;
+  if (length < room || length == static_cast<uint32_t>(max)) {
+    token = start;
+    return static_cast<int>(length);
+  }
+  std::memcpy(scratch, start, length);
+  token = scratch;
+  return GatherToken(f, scratch, static_cast<int>(length), max);
+}
+
+// The rest of a field that reaches the end of the buffer, block by block.
+[[gnu::noinline]] uint32_t ReadFieldAcrossBlocks(TextRec& f, uint8_t* chars, uint32_t count,
+                                             uint32_t wanted) {
+  while (count < wanted && NextAvailable(f)) {
+    uint32_t room = f.BufEnd - f.BufPos;
+    if (room > wanted - count) room = wanted - count;
+    uint32_t taken = CopyToLineStop(f.Buffer + f.BufPos, chars + count, room);
+    count += taken;
+    f.BufPos += taken;
+    if (taken < room) break;
+  }
+  return count;
+}
+
+// Moves past the next line end, or up to an end-of-file mark, across blocks.
+// Kept apart from SkipTextLine, whose usual case needs none of its work.
+[[gnu::noinline]] void SkipToLineEnd(TextRec& f) {
+  while (NextAvailable(f)) {
+    uint32_t room = f.BufEnd - f.BufPos;
+    uint32_t skipped = LineStop(f.Buffer + f.BufPos, room);
+    f.BufPos += skipped;
+    if (skipped == room) continue;  // no stop in this block
+    if (f.Buffer[f.BufPos] == EndOfFileMark) return;
+    ++f.BufPos;  // the carriage return
+    if (NextAvailable(f) && f.Buffer[f.BufPos] == LineFeed) ++f.BufPos;
+    return;
+  }
 }
 
 // Sets 106 for a malformed token, unless a failed read is already pending.
@@ -103,6 +229,7 @@ void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
   f.BufSize = blockSize;
   f.BufPos = 0;
   f.BufEnd = 0;
+  f.BlockStart = 0;
   f.InOutFunc = nullptr;
   f.FlushFunc = nullptr;
 }
@@ -116,6 +243,7 @@ void OpenTextInput(TextRec& f) {
   f.Mode = fmInput;
   f.BufPos = 0;
   f.BufEnd = 0;
+  f.BlockStart = 0;
   if (f.Name.Empty()) {
     f.Handle = 0;
   } else {
@@ -148,13 +276,12 @@ void OpenTextInput(TextRec& f) {
 void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N) {
   len = 0;
   if (!ReadingAllowed(f)) return;
-  int count = 0;
-  while (count < N && NextAvailable(f)) {
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == CarriageReturn || c == EndOfFileMark) break;
-    chars[count++] = c;
-    ++f.BufPos;
-  }
+  uint32_t wanted = static_cast<uint32_t>(N);
+  uint32_t room = f.BufEnd - f.BufPos;
+  uint32_t count = CopyToLineStop(f.Buffer + f.BufPos, chars, room < wanted ? room : wanted);
+  f.BufPos += count;
+  // A field that reaches the end of the buffer may go on in the next block.
+  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, chars, count, wanted);
   len = static_cast<uint8_t>(count);
 }
 
@@ -166,8 +293,9 @@ uint8_t ReadTextChar(TextRec& f) {
 
 int32_t ReadTextInteger(TextRec& f) {
   if (!ReadingAllowed(f)) return 0;
-  uint8_t token[IntegerTokenMax];
-  int count = ReadToken(f, token, IntegerTokenMax);
+  uint8_t scratch[IntegerTokenMax];
+  const uint8_t* token;
+  int count = ReadToken(f, scratch, IntegerTokenMax, token);
   if (count == 0) return 0;
   int32_t value;
   if (!ParseInteger(token, static_cast<size_t>(count), value)) {
@@ -179,8 +307,9 @@ int32_t ReadTextInteger(TextRec& f) {
 
 long double ReadTextReal(TextRec& f) {
   if (!ReadingAllowed(f)) return 0;
-  uint8_t token[RealTokenMax];
-  int count = ReadToken(f, token, RealTokenMax);
+  uint8_t scratch[RealTokenMax];
+  const uint8_t* token;
+  int count = ReadToken(f, scratch, RealTokenMax, token);
   if (count == 0) return 0;
   long double value;
   if (!ParseReal(token, static_cast<size_t>(count), value)) {
@@ -192,14 +321,13 @@ long double ReadTextReal(TextRec& f) {
 
 void SkipTextLine(TextRec& f) {
   if (!ReadingAllowed(f)) return;
-  while (NextAvailable(f)) {
-    uint8_t c = f.Buffer[f.BufPos];
-    if (c == EndOfFileMark) break;
-    ++f.BufPos;
-    if (c == CarriageReturn) {
-      if (NextAvailable(f) && f.Buffer[f.BufPos] == LineFeed) ++f.BufPos;
-      break;
-    }
+  // Mostly the line end is the next character, where a field or a token
+  // stopped; the rest of the line is looked for otherwise.
+  uint32_t next = f.BufPos;
+  if (next + 1 < f.BufEnd && f.Buffer[next] == CarriageReturn) {
+    f.BufPos = f.Buffer[next + 1] == LineFeed ? next + 2 : next + 1;
+  } else {
+    SkipToLineEnd(f);
   }
   if (f.FlushFunc != nullptr) f.FlushFunc(f);
 }

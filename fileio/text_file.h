@@ -31,6 +31,7 @@ struct TextRec {
   uint32_t BufSize;
   uint32_t BufPos;  // next character not yet taken
   uint32_t BufEnd;  // number of valid characters in Buffer
+  uint64_t BlockStart;  // offset in the file of Buffer[0]: the bytes of the blocks before it
   TextFunc InOutFunc;
   TextFunc FlushFunc;  // may be empty
   String Name;  // empty for the standard input or output
@@ -72,6 +73,11 @@ void SkipTextLine(TextRec& f);
 
 // True at the physical end or before an end-of-file mark.
 bool TextAtEnd(TextRec& f);
+
+// The offset in the file of the next character not yet taken: what the reads
+// so far have consumed. For a checker that tells where in the file a read
+// began and ended; the reading itself never uses it.
+inline uint64_t TextOffset(const TextRec& f) { return f.BlockStart + f.BufPos; }
 
 // Closes an input file, or writes out and closes an output file; the standard
 // handles stay open. 103 when the file is not open.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,14 @@ std::string Trace(TextRec& f, const std::string& ops) {
     if (!out.empty()) out += ' ';
     switch (op[0]) {
       case 'F': {
-        uint8_t chars[255];
+        // Exactly as many characters as the field may take, so that the
+        // sanitizers see a write past them.
+        int n = std::stoi(op.substr(1));
+        std::vector<uint8_t> chars(static_cast<size_t>(n));
         uint8_t len = 99;
-        ReadTextField(f, chars, len, std::stoi(op.substr(1)));
+        ReadTextField(f, chars.data(), len, n);
         out += '[';
-        out += Escaped(chars, len);
+        out += Escaped(chars.data(), len);
         out += ']';
         break;
       }
@@ -100,8 +104,10 @@ std::string Trace(TextRec& f, const std::string& ops) {
 }
 
 // The block sizes every reading case runs with: lines, line ends and tokens
-// then straddle block boundaries at every position.
-const uint32_t blockSizes[] = {1, 2, 3, 128, InputBlockSize};
+// then straddle block boundaries at every position. The reading looks at the
+// buffer sixteen characters at a time, so blocks around sixteen are among
+// them.
+const uint32_t blockSizes[] = {1, 2, 3, 15, 16, 17, 33, 128, InputBlockSize};
 
 class TextFile : public testing::Test {
  protected:
@@ -200,6 +206,91 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RealTokenOf64Characters", "1" + std::string(63, '0') + "x", "R F255", "1e+63 [x]"},
         ReadCase{"RealAndTheRestOfItsLine", "2.5 hours\r\n-3", "R S I", "2.5 S -3"},
         ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"}),
+    testkit::CaseName());
+
+// The offset of the next character counts what each operation took, the
+// blocks read before it included: an end-of-file mark is taken only by a
+// character read, and the physical end takes nothing.
+TEST_F(TextFile, OffsetCountsWhatTheReadsTook) {
+  struct Row {
+    const char* op;
+    uint64_t offset;  // after the operation
+  };
+  const Row rows[] = {{"F255", 2}, {"S", 4},  {"I", 10}, {"S", 14},    {"F1", 15}, {"C", 16},
+                      {"E", 16},   {"S", 16}, {"C", 17}, {"F255", 19}, {"C", 19},  {"E", 19}};
+  for (uint32_t blockSize : blockSizes) {
+    Open("ab\r\n\r\n  12 x\r\ncd\x1a" "ef", blockSize);
+    EXPECT_EQ(TextOffset(file), 0u);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.op << " to " << row.offset << ", blocks of "
+                                      << blockSize);
+      Trace(file, row.op);
+      EXPECT_EQ(TextOffset(file), row.offset);
+    }
+  }
+}
+
+// A stop (a line end, an end-of-file mark, a separator) after n characters,
+// for n over the sixteen-character steps of the reading and one step beyond,
+// each at every block size.
+struct StopCase : testkit::Case {
+  // The bytes, operations and trace for a stop after text, n characters.
+  void (*make)(const std::string& text, ReadCase& c);
+};
+
+class TextFileStops : public TextFile, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(TextFileStops, AtEveryPlaceAndBlockSize) {
+  for (int n = 0; n <= 33; ++n) {
+    std::string text;
+    for (int k = 0; k < n; ++k) text += static_cast<char>('a' + k % 26);
+    ReadCase c{};
+    GetParam().make(text, c);
+    for (uint32_t blockSize : blockSizes) {
+      EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace)
+          << "after " << n << " characters, blocks of " << blockSize;
+    }
+  }
+}
+
+// A real token of as many digits 7 as text has characters (at least one).
+void RealTokenStop(const std::string& text, ReadCase& c) {
+  std::string digits(text.empty() ? 1 : text.size(), '7');
+  char value[64];
+  std::snprintf(value, sizeof value, "%Lg", std::strtold(digits.c_str(), nullptr));
+  c = {{}, "\t" + digits + "E0 x", "R F255", value + " [<32>x]"s};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileStops,
+    testing::Values(
+        StopCase{{"LineEnd"},
+                 [](const std::string& text, ReadCase& c) {
+                   c = {{}, text + "\r\nnext", "F255 S F255 E", "[" + text + "] S [next] end"};
+                 }},
+        StopCase{{"EndOfFileMark"},
+                 [](const std::string& text, ReadCase& c) {
+                   c = {{}, text + "\x1a" "z\r\n", "F255 S E C", "[" + text + "] S end <26>"};
+                 }},
+        StopCase{{"CarriageReturnThenMark"},
+                 [](const std::string& text, ReadCase& c) {
+                   c = {{}, text + "\r\x1a", "F255 S E", "[" + text + "] S end"};
+                 }},
+        StopCase{{"FieldLimit"},
+                 [](const std::string& text, ReadCase& c) {
+                   size_t limit = text.size() / 2 + 1;
+                   c = {{}, text + "\r\n", "F" + std::to_string(limit) + " S",
+                        "[" + text.substr(0, limit) + "] S"};
+                 }},
+        StopCase{{"RemarkSkipped"},
+                 [](const std::string& text, ReadCase& c) {
+                   c = {{}, "5 " + text + "\r\n6", "I S I", "5 S 6"};
+                 }},
+        StopCase{{"RemarkUpToAMark"},
+                 [](const std::string& text, ReadCase& c) {
+                   c = {{}, "5 " + text + "\x1a" "6", "I S E", "5 S end"};
+                 }},
+        StopCase{{"RealToken"}, RealTokenStop}),
     testkit::CaseName());
 
 TEST_F(TextFile, IntegerTokenTable) {

@@ -70,7 +70,7 @@ dump/kind_by_prefix               |popr-dump --kind t|tmz tzn
 dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN tables zones.txt
 dump/names_table                  |popr-dump --names |SUMMER.TXT tables zones.txt
 dump/files_after_double_dash      |popr-dump -- -|
-check/options                     |popr-check -|--help --ignore --summer --version --werror -q
+check/options                     |popr-check -|--help --ignore --summer --version --werror --zones -q
 check/tables                      |popr-check |SUMMER.TXT tables zones.txt
 check/summer_table                |popr-check --summer |SUMMER.TXT tables zones.txt
 check/finding_name_gets_no_file   |popr-check --ignore |

@@ -565,7 +565,7 @@ TEST(Program, WritesTheTableOnStandardOutput) {
 }
 
 // The machine's own database, for a few well-known zones: the tables are
-// made and compile.
+// made, popr-check finds nothing in them, and they compile.
 TEST(InstalledDatabase, WellKnownZonesCompile) {
   if (access("/usr/share/zoneinfo/tzdata.zi", R_OK) != 0) GTEST_SKIP() << "no /usr/share/zoneinfo/tzdata.zi";
   const std::vector<std::string> zones = {"Europe/Moscow", "Asia/Kolkata", "America/St_Johns", "Australia/Sydney"};
@@ -574,9 +574,16 @@ TEST(InstalledDatabase, WellKnownZonesCompile) {
   TzdbRun table = Tzdb(args, Db::System);
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "");
+  testkit::TempDir checked;
+  checked.Write("zones.txt", table.out);
+  testkit::RunResult check = testkit::RunProcess(POPR_CHECK_BINARY, {"zones.txt"}, checked.Dir());
+  EXPECT_EQ(check.exitCode, 0) << check.console;
   for (const std::string& zone : zones) {
     TzdbRun summer = Tzdb({"summer", zone}, Db::System);
     ASSERT_EQ(summer.status, 0) << summer.err;
+    checked.Write("summer.txt", summer.out);
+    check = testkit::RunProcess(POPR_CHECK_BINARY, {"--summer", "summer.txt"}, checked.Dir());
+    EXPECT_EQ(check.exitCode, 0) << zone;
     Compiled compiled = CompileWithPopr(table.out, summer.out);
     EXPECT_EQ(compiled.exitCode, 0) << compiled.console;
     EXPECT_NE(compiled.console.find("Compile Zones: ++++\r\n"), std::string::npos) << compiled.console;

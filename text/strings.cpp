@@ -19,6 +19,14 @@ String Trim(const String& S) {
   return result;
 }
 
+int TrimmedLength(const String& S) {
+  int end = S.len;
+  while (end > 0 && IsBlank(S.chars[end - 1])) --end;
+  int start = 0;
+  while (start < end && IsBlank(S.chars[start])) ++start;
+  return end - start;
+}
+
 uint8_t UpCasePrim(uint8_t c) {
   if (c >= 0x61 && c <= 0x7A) return static_cast<uint8_t>(c - 0x20);
   if (c >= 0xA0 && c <= 0xAF) return static_cast<uint8_t>(c - 0x20);

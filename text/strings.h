@@ -22,6 +22,8 @@ inline constexpr CharSet DosDelimSet = [] {
 
 // S without the characters of code 0x00 to 0x20 at either end.
 String Trim(const String& S);
+// The length of Trim(S), found without making it.
+int TrimmedLength(const String& S);
 
 // Latin a to z and the Cyrillic small letters of code page 866 to capitals;
 // every other code unchanged. No locale is consulted.

@@ -29,6 +29,7 @@ TEST(Trim, StripsCodesUpTo0x20AtBothEnds) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.in));
     EXPECT_EQ(Text(Trim(String(row.in))), row.out);
+    EXPECT_EQ(TrimmedLength(String(row.in)), static_cast<int>(row.out.size()));
   }
 }
 

@@ -51,10 +51,8 @@ void RunZonesPass() {
   BindTextFile(run.zonesTable, DefaultExtension(ArgumentText(2), "txt"));
   OpenTextInput(run.zonesTable);
   CheckInOutRes(place::ZonesOpen);
-  run.line = 1;
-  ReadLine(run.zonesTable, run.lineText, place::FirstLine);
-  run.line = 2;
-  run.tmz = Trim(StUpcase(run.lineText)) == "TMZ";
+  ZonesPass pass{run.zonesTable, run.zoneRecords, run.lineText, run.tmz, run.line, nullptr};
+  ReadZonesFormat(pass);
   WriteLine(run.tmz ? "Zones file format: TMZ" : "Zones file format: TZN", place::Format);
 
   String serial = ArgumentText(1);
@@ -64,7 +62,6 @@ void RunZonesPass() {
   CheckInOutRes(place::ZoneFileCreate);
 
   Write("Compile Zones: ", place::ZonesHeading);
-  ZonesPass pass{run.zonesTable, run.zoneRecords, run.lineText, run.tmz, run.line};
   CompileZones(pass);
   WriteLine("", place::ZonesDone);
   CloseTextFile(run.zonesTable);
@@ -87,7 +84,7 @@ void RunSummerPass() {
   Write("Compiling Sommer(DayLight) Time Corrections: ", place::SummerHeading);
   CreateRecordFile(run.summerRecords, YearRecord::Size);
   CheckInOutRes(place::SummerFileCreate);
-  SummerPass pass{run.summerTable, run.summerRecords, run.lineText};
+  SummerPass pass{run.summerTable, run.summerRecords, run.lineText, nullptr};
   CompileSummer(pass);
   CloseTextFile(run.summerTable);
   CheckInOutRes(place::SummerClose);

@@ -17,6 +17,18 @@ void WriteLine(const String& text, uint16_t place) {
   CheckInOutRes(place);
 }
 
+void Write(const char* text, uint16_t place) {
+  WriteTextString(Output, text);
+  EndTextWrite(Output);
+  CheckInOutRes(place);
+}
+
+void WriteLine(const char* text, uint16_t place) {
+  WriteTextString(Output, text);
+  EndTextLine(Output);
+  CheckInOutRes(place);
+}
+
 void ReadLine(TextRec& file, String& line, uint16_t place) {
   ReadTextField(file, line);
   SkipTextLine(file);

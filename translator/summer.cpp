@@ -15,23 +15,32 @@ namespace popr {
 
 namespace {
 
+// The pictures of the switch lines' columns, with their fields found once.
+const PictureLayout DatePicture("dd.mm.yyyy");
+const PictureLayout TimePicture("hh:mm");
+
 // Between blocks only empty and comment lines are skipped: a single
 // significant character makes a year line.
-bool IsYearLine(const String& line) { return Trim(line).len >= 1 && !line.StartsWith(';'); }
+bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
 
 class SummerCompiler {
  public:
-  explicit SummerCompiler(SummerPass& pass) : pass_(pass) {}
+  explicit SummerCompiler(SummerPass& pass) : pass_(pass), observer_(pass.observer) {}
 
   void Compile() {
     TextRec& table = pass_.table;
     record_ = OpeningSentinel();
     WriteYearRecord(place::OpeningWrite);
     while (!AtEnd(table, place::SummerEnd)) {
-      do {
+      for (;;) {
         ReadLine(table, pass_.lineText, place::YearLine);
-      } while (!IsYearLine(pass_.lineText) && !AtEnd(table, place::YearLineEnd));
-      if (!IsYearLine(pass_.lineText)) break;
+        if (IsYearLine(pass_.lineText) || AtEnd(table, place::YearLineEnd)) break;
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+      }
+      if (!IsYearLine(pass_.lineText)) {
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+        break;
+      }
       CompileYearBlock();
     }
     record_ = ClosingSentinel();
@@ -42,16 +51,20 @@ class SummerCompiler {
  private:
   void CompileYearBlock() {
     TextRec& table = pass_.table;
-    record_.yearStart = DateStringToDate("dd.mm.yyyy", "01.01." + Trim(pass_.lineText));
+    record_.yearStart = DateStringToDate(DatePicture, "01.01." + Trim(pass_.lineText));
+    if (observer_ != nullptr) observer_->YearLine(pass_.lineText, record_.yearStart);
     int32_t value = ReadTextInteger(table);
+    if (observer_ != nullptr) observer_->ValueRead(value);
     CheckRange(value, -128, 127, place::SummerRange);
     record_.value = static_cast<int8_t>(value);
     SkipTextLine(table);
     CheckInOutRes(place::SummerValue);
+    if (observer_ != nullptr) observer_->ValueStored(0, record_.value);
     ReadSwitchLine(record_.summerSwitch, record_.summerOnLastSunday, place::SummerSwitch);
     ReadSwitchLine(record_.winterSwitch, record_.winterOnLastSunday, place::WinterSwitch);
     WriteYearRecord(place::YearRecordWrite);
     Write("+", place::YearMark);
+    if (observer_ != nullptr) observer_->YearWritten();
   }
 
   // A switch line in fixed columns: the date in 1 to 10, one separator
@@ -64,9 +77,13 @@ class SummerCompiler {
     ReadTextField(table, keywordField_);
     SkipTextLine(table);
     CheckInOutRes(place);
-    when.D = DateStringToDate("dd.mm.yyyy", dateField_);
-    when.T = TimeStringToTime("hh:mm", timeField_);
+    when.D = DateStringToDate(DatePicture, dateField_);
+    when.T = TimeStringToTime(TimePicture, timeField_);
     onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
+    if (observer_ != nullptr) {
+      SwitchFields fields{dateField_, separator_, timeField_, keywordField_};
+      observer_->SwitchLine(place == place::WinterSwitch, fields, when, onLastSunday);
+    }
   }
 
   void WriteYearRecord(uint16_t place) {
@@ -77,6 +94,7 @@ class SummerCompiler {
   }
 
   SummerPass& pass_;
+  TableObserver* const observer_;  // null in popr
   YearRecord record_{};            // sr: the record being filled, and the sentinels
   ShortString<10> dateField_;      // dtstr: columns 1 to 10 of a switch line
   uint8_t separator_ = 0;          // prob: column 11, read and not used

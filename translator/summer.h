@@ -6,6 +6,7 @@
 #include "fileio/record_file.h"
 #include "fileio/text_file.h"
 #include "text/short_string.h"
+#include "translator/observer.h"
 
 namespace popr {
 
@@ -14,6 +15,7 @@ struct SummerPass {
   TextRec& table;    // f1: the summer file, open at its start
   FileRec& records;  // fs: the .som file, created and empty
   String& lineText;  // s: each line read whole
+  TableObserver* observer;  // told what is read and stored; null in popr
 };
 
 // Compiles the whole table: one "+" per year record, then "+" and a line end

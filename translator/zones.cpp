@@ -24,8 +24,9 @@ struct Tmz {
   static constexpr uint16_t ClearPlace = place::TmzClear;
   static constexpr uint16_t DatePlace = place::TmzDate;
   static constexpr uint16_t ValuePlace = place::TmzValue;
-  static float ReadCorrection(TextRec& table) {
+  static float ReadCorrection(TextRec& table, TableObserver* observer) {
     long double value = ReadTextReal(table);
+    if (observer != nullptr) observer->ValueRead(value);
     CheckSingle(value, place::TmzStore);
     return StoreSingle(value);
   }
@@ -37,16 +38,20 @@ struct Tzn {
   static constexpr uint16_t ClearPlace = place::TznClear;
   static constexpr uint16_t DatePlace = place::TznDate;
   static constexpr uint16_t ValuePlace = place::TznValue;
-  static int8_t ReadCorrection(TextRec& table) {
+  static int8_t ReadCorrection(TextRec& table, TableObserver* observer) {
     int32_t value = ReadTextInteger(table);
+    if (observer != nullptr) observer->ValueRead(value);
     CheckRange(value, -128, 127, place::TznRange);
     return static_cast<int8_t>(value);
   }
 };
 
+// The picture of a date line, with its fields found once for every line.
+const PictureLayout DatePicture("dd.mm.yyyy");
+
 // Skipped lines: fewer than two characters once trimmed, or a comment.
 bool IsSignificantZoneLine(const String& line) {
-  return Trim(line).len >= 2 && !line.StartsWith(';');
+  return TrimmedLength(line) >= 2 && !line.StartsWith(';');
 }
 
 template <typename Format>
@@ -55,7 +60,7 @@ class ZoneCompiler {
   using Zone = typename Format::Zone;
   static constexpr uint16_t MaxChanges = Zone::Entries;  // MaxChanges
 
-  explicit ZoneCompiler(ZonesPass& pass) : pass_(pass) {}
+  explicit ZoneCompiler(ZonesPass& pass) : pass_(pass), observer_(pass.observer) {}
 
   void Compile() {
     TextRec& table = pass_.table;
@@ -64,12 +69,16 @@ class ZoneCompiler {
       // On the first pass a first line that begins with "#" is itself the
       // first zone header.
       if (entry_ > 1 || (!lineText.StartsWith('#') && !AtEnd(table, place::FirstHeaderEnd))) {
-        do {
+        for (;;) {
           ReadLine(table, lineText, place::ZoneLine);
           ++pass_.line;
-        } while (!IsSignificantZoneLine(lineText) && !AtEnd(table, place::ZoneLineEnd));
+          if (IsSignificantZoneLine(lineText)) break;
+          if (observer_ != nullptr) observer_->ZoneLine(ZoneLineKind::Skipped, lineText, 0, 0);
+          if (AtEnd(table, place::ZoneLineEnd)) break;
+        }
       }
       if (lineText.StartsWith('#') || AtEnd(table, place::ZoneStartEnd)) {
+        if (observer_ != nullptr) ObserveHeader();
         if (zoneStarted_) {
           WriteZoneRecord();
           if (AtEnd(table, place::LastZoneEnd)) lastZoneWritten_ = true;
@@ -77,7 +86,8 @@ class ZoneCompiler {
         zoneStarted_ = true;
         StartZoneRecord();
       } else {
-        EntryAt(entry_, Format::DatePlace).day = DateStringToDate("dd.mm.yyyy", lineText);
+        EntryAt(entry_, Format::DatePlace).day = DateStringToDate(DatePicture, lineText);
+        if (observer_ != nullptr) ObserveDate();
       }
       ReadValue();
       ++pass_.line;
@@ -111,15 +121,20 @@ class ZoneCompiler {
     WriteRecord(pass_.records, bytes);
     CheckInOutRes(place::ZoneRecordWrite);
     Write("+", place::ZoneMark);
+    if (observer_ != nullptr) observer_->ZoneWritten();
   }
 
   // The value that follows a zone header or a date line, from the start of
   // the next line; the rest of its line is discarded.
   void ReadValue() {
-    auto correction = Format::ReadCorrection(pass_.table);
+    auto correction = Format::ReadCorrection(pass_.table, observer_);
     EntryAt(entry_, Format::ValuePlace).correction = correction;
     SkipTextLine(pass_.table);
     CheckInOutRes(place::ValueRead);
+    if (observer_ != nullptr) {
+      observedValueEntry_ = entry_;
+      observer_->ValueStored(entry_, correction);
+    }
   }
 
   void WriteLimitMessage() {
@@ -132,16 +147,45 @@ class ZoneCompiler {
     WriteTextString(Output, ")");
     EndTextLine(Output);
     CheckInOutRes(place::Limit);
+    if (observer_ != nullptr) observer_->LimitMessage(MaxChanges, pass_.line);
+  }
+
+  // The line just read starts a zone: a header, or whatever line the table
+  // ends with. Told before the zone before it is written.
+  void ObserveHeader() {
+    ZoneLineKind kind =
+        pass_.lineText.StartsWith('#') ? ZoneLineKind::Header : ZoneLineKind::EndHeader;
+    observer_->ZoneLine(kind, pass_.lineText, 1, MinDate);
+  }
+
+  // A date line stored in entry_: a change of the zone, one that replaces the
+  // entry the value before it filled (past the limit), or one read before
+  // any zone header, which the header's clearing drops.
+  void ObserveDate() {
+    ZoneLineKind kind = !zoneStarted_                     ? ZoneLineKind::Dropped
+                        : entry_ == observedValueEntry_ ? ZoneLineKind::Replacing
+                                                        : ZoneLineKind::Change;
+    observer_->ZoneLine(kind, pass_.lineText, entry_, zone_.At(entry_).day);
   }
 
   ZonesPass& pass_;
+  TableObserver* const observer_;  // null in popr
   Zone zone_{};                   // arp1 or arp: the zone being filled
   uint16_t entry_ = 1;            // i: the entry being filled, 1 to MaxChanges
   bool zoneStarted_ = false;      // nn > 0: a zone header has been met
   bool lastZoneWritten_ = false;  // ee: the last zone was written at the end of the file
+  uint16_t observedValueEntry_ = 0;  // with an observer: the entry the last value filled
 };
 
 }  // namespace
+
+void ReadZonesFormat(ZonesPass& pass) {
+  pass.line = 1;
+  ReadLine(pass.table, pass.lineText, place::FirstLine);
+  pass.line = 2;
+  pass.tmz = Trim(StUpcase(pass.lineText)) == "TMZ";
+  if (pass.observer != nullptr) pass.observer->FormatLine(pass.lineText, pass.tmz);
+}
 
 void CompileZones(ZonesPass& pass) {
   if (pass.tmz) {

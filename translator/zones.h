@@ -8,17 +8,24 @@
 #include "fileio/record_file.h"
 #include "fileio/text_file.h"
 #include "text/short_string.h"
+#include "translator/observer.h"
 
 namespace popr {
 
 // What the zones pass reads and writes, handed in by the driver.
 struct ZonesPass {
-  TextRec& table;     // f: the zones file, open and positioned after its first line
-  FileRec& records;   // fp1 or fp: the zone record file, created and empty
-  String& lineText;   // s: the first line on entry, then each line read
-  bool tmz;           // tmz: real corrections in 20 entries, else integers in 10
-  uint32_t& line;     // line: the line counter of the limit message, 2 on entry
+  TextRec& table;     // f: the zones file, open at its start
+  FileRec& records;   // fp1 or fp: the zone record file, created and empty before CompileZones
+  String& lineText;   // s: the first line, then each line read
+  bool& tmz;          // tmz: real corrections in 20 entries, else integers in 10
+  uint32_t& line;     // line: the line counter of the limit message
+  TableObserver* observer;  // told what is read and stored; null in popr
 };
+
+// Reads the first line, which names the format: TMZ when it says so in any
+// letter case, with blanks around allowed, else TZN. Sets tmz and the line
+// counter (2).
+void ReadZonesFormat(ZonesPass& pass);
 
 // Compiles the rest of the table until its end, leaving the console line
 // open (no line end).

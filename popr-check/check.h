@@ -1,0 +1,37 @@
+// popr-check: says where a table is wrong, line by line, before popr compiles
+// it, by running popr's own reading of the table with an observer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "popr-check/findings.h"
+#include "popr-check/table_checker.h"
+
+namespace popr::check {
+
+enum class TableKind { Zones, Summer };
+
+struct TableReport {
+  std::string file;  // the name popr opens: the argument, with .txt when it has no extension
+  // 0, or the number with which popr could not open or read the table (then
+  // there are no findings): 2, 3, 5, a read fault, 255 after a keyboard break.
+  int readError = 0;
+  bool opened = false;                  // popr opened the table
+  int runExit = 0;                      // what popr's reading ended with
+  bool tmz = false;                     // a zones table of the TMZ format
+  std::vector<Diagnostic> diagnostics;  // in line order
+  std::vector<StoredZone> zones;        // what popr wrote, record by record
+  std::vector<StoredYear> years;        // the year records, without the sentinels
+};
+
+// Checks one table given as popr would be given it.
+TableReport CheckTable(const std::string& argument, TableKind kind);
+
+// The whole program: arguments as main has them; diagnostics on the standard
+// error, --help and --version on the standard output. Returns the exit
+// status: 0 nothing found, 1 warnings only, 2 errors or a table that could
+// not be read, 3 a usage mistake.
+int RunCheck(int argc, const char* const* argv);
+
+}  // namespace popr::check

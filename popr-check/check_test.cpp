@@ -1,0 +1,564 @@
+// popr-check run in-process on small fixture tables, one per kind of
+// finding: the exact diagnostic lines on the standard error and the exit
+// status. Then the clean example tables, and the options.
+
+#include "popr-check/check.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cases.h"
+#include "tests/support/temp_dir.h"
+
+namespace popr::check {
+namespace {
+
+using testkit::CaseName;
+using testkit::TempDir;
+using testkit::WorkingDir;
+
+struct Output {
+  int status;
+  std::string out, err;
+};
+
+// RunCheck on args with the standard streams captured; the directory of the
+// fixtures is cut from every line, so that lines read "t.txt:3: ...".
+Output RunChecker(const std::vector<std::string>& args, const std::string& dir = "") {
+  std::vector<const char*> argv{"popr-check"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  std::streambuf* savedOut = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
+  int status = RunCheck(static_cast<int>(argv.size()) - 1, argv.data());
+  std::cout.rdbuf(savedOut);
+  std::cerr.rdbuf(savedErr);
+  std::string text = err.str();
+  if (!dir.empty()) {
+    for (size_t at; (at = text.find(dir + "/")) != std::string::npos;) {
+      text.erase(at, dir.size() + 1);
+    }
+  }
+  return Output{status, out.str(), text};
+}
+
+std::string RunYear() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+struct FindingCase : testkit::Case {
+  bool summer;
+  std::string table;
+  std::vector<std::string> lines;  // on the standard error, "t.txt:" before each
+  int status;
+};
+
+
+class Findings : public testing::TestWithParam<FindingCase> {};
+
+TEST_P(Findings, AreReportedAtTheirLines) {
+  const FindingCase& c = GetParam();
+  TempDir dir;
+  std::string path = dir.Write("t.txt", c.table);
+  std::vector<std::string> args;
+  if (c.summer) args.push_back("--summer");
+  args.push_back(path);
+  Output run = RunChecker(args, dir.Dir());
+  std::string expected;
+  for (const std::string& line : c.lines) expected += "t.txt:" + line + "\n";
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out, "");
+}
+
+// Zones tables: a header and its value, to which each case adds its lines.
+const std::string Tzn = "TZN\r\n#zone\r\n3\r\n";
+const std::string Tmz = "TMZ\r\n#zone\r\n3\r\n";
+
+std::string Changes(int count) {
+  std::string lines;
+  for (int k = 0; k < count; ++k) {
+    lines += "01." + std::string(k % 12 < 9 ? "0" : "") + std::to_string(k % 12 + 1) + "." +
+             std::to_string(1990 + k / 12) + "\r\n" + std::to_string(k % 4) + "\r\n";
+  }
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, Findings,
+    testing::Values(
+        FindingCase{"NoCarriageReturn", false, "TMZ\n#zone\n3\n",
+                    {"1: error: line feeds but no carriage return: popr ends lines only at a "
+                     "carriage return and reads the whole file as one line (convert it with "
+                     "unix2dos) [line-ends]",
+                     "1: warning: the first line 'TMZ\\n#zone\\n3\\n' is not TMZ or TZN: popr "
+                     "takes the format TZN [first-line]"},
+                    2},
+        FindingCase{"LoneLineFeeds", false, Tzn + "01.04.1981\n4\r\n01.10.1981\r\n3\n",
+                    {"4: warning: this line ends in a line feed alone, which popr does not take "
+                     "as a line end: it reads this line and the next as one (2 lines of the file "
+                     "end so) [line-ends]",
+                     "4: warning: the date '01.04.1981\\n4' does not convert (12 characters, not "
+                     "ten): popr stores a bad date (-1) [bad-date]",
+                     "6: error: a date where the value of the date line (line 4) is due: popr "
+                     "stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"EndOfFileMark", false, Tzn + "\x1a" "01.04.1981\r\n4\r\n",
+                    {"4: warning: an end-of-file mark (Ctrl-Z): popr stops reading here and "
+                     "ignores the 15 bytes after it [eof-mark]"},
+                    1},
+        FindingCase{"EndOfFileMarkAtTheEnd", false, Tzn + "\x1a", {}, 0},
+        FindingCase{"LongLine", false, Tzn + ";" + std::string(300, 'c') + "\r\n",
+                    {"4: warning: a line of 301 characters: popr reads only its first 255 "
+                     "[long-line]"},
+                    1},
+        FindingCase{"FirstLineOfWords", false, "TMZ zones\r\n#zone\r\n3\r\n",
+                    {"1: warning: the first line 'TMZ zones' is not TMZ or TZN: popr takes the "
+                     "format TZN [first-line]"},
+                    1},
+        FindingCase{"FirstLineIsAHeader", false, "#zone\r\n3\r\n",
+                    {"1: warning: the first line is a zone header, not TMZ or TZN: popr takes "
+                     "the format TZN, and the line as the first zone's header [first-line]"},
+                    1},
+        FindingCase{"FirstLineInAnyCaseWithBlanks", false, " tMz\t\r\n#zone\r\n3\r\n", {}, 0},
+        FindingCase{"SingleCharacterLine", false, Tzn + "x\r\n#\r\n01.04.1981\r\n4\r\n",
+                    {"4: warning: a single character, 'x', on its line: popr skips the line "
+                     "[short-line]",
+                     "5: warning: a '#' alone is no zone header (it needs a character after "
+                     "it): popr skips the line [short-line]"},
+                    1},
+        FindingCase{"DateLinesBeforeTheFirstHeader", false,
+                    "TZN\r\n01.04.1981\r\n4\r\n;c\r\n01.10.1981\r\n3\r\n#zone\r\n3\r\n",
+                    {"2: warning: the date line '01.04.1981' comes before the first zone header: "
+                     "popr drops it, with its value [dropped]",
+                     "5: warning: the date line '01.10.1981' comes before the first zone header: "
+                     "popr drops it, with its value [dropped]"},
+                    1},
+        FindingCase{"DateWithATrailingBlank", false, Tzn + "01.04.1981 \r\n4\r\n",
+                    {"4: warning: the date '01.04.1981 ' does not convert (a trailing blank): "
+                     "popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"DateWithALeadingBlank", false, Tzn + " 01.04.1981\r\n4\r\n",
+                    {"4: warning: the date ' 01.04.1981' does not convert (a leading blank): "
+                     "popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"BlankInsideTheColumns", false, Tzn + " 1.04.1981\r\n4\r\n", {}, 0},
+        FindingCase{"EightCharacterDate", false, Tzn + "01.04.81\r\n4\r\n",
+                    {"4: warning: the date '01.04.81' does not convert (eight characters: the "
+                     "year needs four digits): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"DateOfNineCharacters", false, Tzn + "1.04.1981\r\n4\r\n",
+                    {"4: warning: the date '1.04.1981' does not convert (9 characters, not ten): "
+                     "popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"MonthOutOfRange", false, Tzn + "01.13.1981\r\n4\r\n",
+                    {"4: warning: the date '01.13.1981' does not convert (there is no month 13): "
+                     "popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"DayOutOfRange", false, Tzn + "31.04.1981\r\n4\r\n00.05.1981\r\n5\r\n",
+                    {"4: warning: the date '31.04.1981' does not convert (April has 30 days, not "
+                     "31): popr stores a bad date (-1) [bad-date]",
+                     "6: warning: the date '00.05.1981' does not convert (there is no day 0): "
+                     "popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"TwentyNinthOfFebruaryInACommonYear", false, Tzn + "29.02.1981\r\n4\r\n",
+                    {"4: warning: the date '29.02.1981' does not convert (29 February in the "
+                     "common year 1981): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"DayIsNoNumber", false, Tzn + "x1.04.1981\r\n4\r\n",
+                    {"4: warning: the date 'x1.04.1981' does not convert (the day 'x1' is not a "
+                     "number): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"CommentNotInTheFirstColumn", false, Tzn + " ; remark\r\n4\r\n",
+                    {"4: warning: the date ' ; remark' does not convert (a comment starts with "
+                     "';' in the first column): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"YearOfTheRun", false, Tzn + "01.04.0000\r\n4\r\n01.10.    \r\n3\r\n",
+                    {"4: warning: the year '0000' stands for the year of the run: popr stores "
+                     "01.04." + RunYear() + " when run in " + RunYear() + " [run-year]",
+                     "6: warning: the year '    ' stands for the year of the run: popr stores "
+                     "01.10." + RunYear() + " when run in " + RunYear() + " [run-year]"},
+                    1},
+        FindingCase{"DatesOutOfOrder", false, Tzn + "01.10.1981\r\n3\r\n01.04.1981\r\n4\r\n",
+                    {"6: warning: the date 01.04.1981 comes before line 4's 01.10.1981: popr "
+                     "stores the dates in the order they stand [unsorted]"},
+                    1},
+        FindingCase{"RepeatedDate", false, Tzn + "01.04.1981\r\n3\r\n01.04.1981\r\n4\r\n",
+                    {"6: warning: the date 01.04.1981 repeats line 4's: popr stores both entries "
+                     "[repeated]"},
+                    1},
+        FindingCase{"DatesOfTwoZonesAreNotCompared", false,
+                    Tzn + "01.10.1981\r\n3\r\n#other\r\n2\r\n01.04.1981\r\n4\r\n", {}, 0},
+        FindingCase{"MoreChangesThanTheZoneHolds", false, Tzn + Changes(11),
+                    {"22: warning: the zone '#zone' has more changes than its 10 entries hold: "
+                     "this change replaces the zone's last entry, line 20's change, and each "
+                     "change after it replaces the one before; 2 changes are lost and only the "
+                     "last, line 24's, survives [overflow]"},
+                    1},
+        FindingCase{"OneChangeTooMany", false, Tzn + Changes(10),
+                    {"22: warning: the zone '#zone' has more changes than its 10 entries hold: "
+                     "this change replaces the zone's last entry, line 20's change, which is lost "
+                     "[overflow]"},
+                    1},
+        FindingCase{"ZoneFillsItsRecord", false, Tzn + Changes(9),
+                    {"19: note: the zone '#zone' reaches its limit of 10 entries: popr prints "
+                     "'Error: Number of Time Changes for Zone is LIMITED to 10! (Line 20)' here, "
+                     "though nothing is lost [full-zone]"},
+                    0},
+        FindingCase{"TmzZoneFillsItsRecord", false, Tmz + Changes(19),
+                    {"39: note: the zone '#zone' reaches its limit of 20 entries: popr prints "
+                     "'Error: Number of Time Changes for Zone is LIMITED to 20! (Line 40)' here, "
+                     "though nothing is lost [full-zone]"},
+                    0},
+        FindingCase{"HeaderWithNoValue", false, Tzn + "#last\r\n\r\n",
+                    {"4: warning: the table ends after this zone header, with no value: popr "
+                     "stores the value 0 [no-value]"},
+                    1},
+        FindingCase{"DateWithNoValue", false, Tzn + "01.04.1981\r\n",
+                    {"4: warning: the table ends after this date line, with no value: popr drops "
+                     "it [no-value]"},
+                    1},
+        FindingCase{"DateWithOnlyEmptyLinesAfterIt", false, Tzn + "01.04.1981\r\n\r\n \r\n",
+                    {"4: warning: the table ends after this date line, with no value: popr "
+                     "stores the value 0 [no-value]"},
+                    1},
+        FindingCase{"NothingButAComment", false, "TZN\r\n; none yet\r\n",
+                    {"2: warning: the table ends after this line, with no value: popr takes the "
+                     "line as a zone header and writes a zone with the value 0 [no-value]"},
+                    1},
+        FindingCase{"CommentWhereTheValueIsDue", false, "TZN\r\n#zone\r\n; three\r\n3\r\n",
+                    {"3: error: a comment where the value of the zone header (line 2) is due: "
+                     "popr stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"HeaderWhereTheValueIsDue", false, "TZN\r\n#zone\r\n#next\r\n3\r\n",
+                    {"3: error: a zone header where the value of the zone header (line 2) is "
+                     "due: popr stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"DateWhereTheValueIsDue", false, Tzn + "01.04.1981\r\n01.10.1981\r\n3\r\n",
+                    {"5: error: a date where the value of the date line (line 4) is due: popr "
+                     "stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"UnreadableValue", false, Tmz + "01.04.1981\r\n4x\r\n01.10.1981\r\n3\r\n",
+                    {"5: error: '4x' is not a number: popr stops with error 106 [bad-value]"}, 2},
+        FindingCase{"DecimalComma", false, Tmz + "01.04.1981\r\n1,5\r\n",
+                    {"5: error: '1,5' is not a number: popr stops with error 106 [bad-value]"}, 2},
+        FindingCase{"RealInATznTable", false, Tzn + "01.04.1981\r\n5.5\r\n",
+                    {"5: error: '5.5' is not a whole number (the values of a TZN table are): "
+                     "popr stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"ValueOutOfTheEightBitRange", false, Tzn + "01.04.1981\r\n-129\r\n",
+                    {"5: error: the value -129 is outside -128..127: popr stops with error 201 "
+                     "[range]"},
+                    2},
+        FindingCase{"ValueTooLargeForSinglePrecision", false, Tmz + "01.04.1981\r\n\r\n1E39\r\n",
+                    {"6: error: the value '1E39' is too large for single precision: popr stops "
+                     "with error 205 [too-large]"},
+                    2},
+        FindingCase{"StopsCheckingAtTheError", false,
+                    Tzn + "01.04.1981\r\n200\r\n01.04.81\r\n3\r\n",
+                    {"5: error: the value 200 is outside -128..127: popr stops with error 201 "
+                     "[range]"},
+                    2},
+        FindingCase{"RemarkThatLooksLikeASecondValue", false,
+                    Tmz + "01.04.1981\r\n5.5 until 1986\r\n01.10.1981\r\n3 4\r\n",
+                    {"7: warning: popr reads the value '3' and ignores the rest of the line, "
+                     "'4', which looks like a second value [second-value]"},
+                    1},
+        FindingCase{"ValueLongerThanPoprReads", false,
+                    Tzn + "01.04.1981\r\n" + std::string(31, '0') + "12\r\n",
+                    {"5: warning: the number '" + std::string(33, '0').replace(31, 2, "12") +
+                     "' runs on past the 32 characters popr reads of a number: it reads '" +
+                     std::string(31, '0') + "1' and ignores the rest [long-value]"},
+                    1}),
+    CaseName());
+
+// Summer tables: a good block, to which each case adds its own.
+const std::string Block2010 =
+    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Summer, Findings,
+    testing::Values(
+        FindingCase{"GoodBlocksBetweenCommentsAndEmptyLines", true,
+                    ";c\r\n\r\n" + Block2010 + "\r\n;c\r\n 2011 \r\n\r\n-1\r\n"
+                    "27.03.2011 02:00 lastsunday \r\n30.10.2011 03:00LASTSUNDAY\r\n",
+                    {}, 0},
+        FindingCase{"YearNotFourDigits", true,
+                    "10\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n"
+                    "$7DB\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n30.10.2011 03:00 LASTSUNDAY\r\n"
+                    "4000\r\n1\r\n",
+                    {"1: warning: the year line '10' is not four digits: popr stores a bad date "
+                     "(-1) for the block's year [bad-year]",
+                     "5: warning: the year line '$7DB' is not four digits: popr reads the year "
+                     "2011 [bad-year]",
+                     "9: warning: the year 4000 is outside -4710..3999: popr stores a bad date "
+                     "(-1) for the block's year [bad-year]",
+                     "9: warning: the table ends before the summer switch line of this block: "
+                     "popr stores a bad date for it [short-block]"},
+                    1},
+        FindingCase{"YearOfTheRun", true, "0000\r\n1\r\n",
+                    {"1: warning: the year '0000' stands for the year of the run: popr stores "
+                     "01.01." + RunYear() + " when run in " + RunYear() + " [run-year]",
+                     "1: warning: the table ends before the summer switch line of this block: "
+                     "popr stores a bad date for it [short-block]"},
+                    1},
+        FindingCase{"YearsOutOfOrderAndRepeated", true,
+                    Block2010 + "2009\r\n1\r\n29.03.2009 02:00 LASTSUNDAY\r\n"
+                    "25.10.2009 03:00 LASTSUNDAY\r\n" + Block2010,
+                    {"5: warning: the year 2009 comes after line 1's 2010: popr stores the "
+                     "blocks in the order they stand [unsorted]",
+                     "9: warning: the year 2010 repeats line 1's: popr stores both blocks "
+                     "[repeated]"},
+                    1},
+        FindingCase{"TableEndsAfterTheYear", true, "2010\r\n\r\n",
+                    {"1: warning: the table ends after this year line: popr stores the block "
+                     "with the value 0 and bad switch dates [short-block]"},
+                    1},
+        FindingCase{"TableEndsBeforeTheWinterSwitch", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n",
+                    {"1: warning: the table ends before the winter switch line of this block: "
+                     "popr stores a bad date for it [short-block]"},
+                    1},
+        FindingCase{"EmptyLineWhereASwitchLineIsDue", true,
+                    "2010\r\n1\r\n\r\n28.03.2010 02:00 LASTSUNDAY\r\n"
+                    "31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: an empty line where the summer switch line is due: popr takes "
+                     "it as that line, and the line after it with it (a bad date) [block-gap]"},
+                    1},
+        FindingCase{"CommentWhereASwitchLineIsDue", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n; winter switch below\r\n",
+                    {"4: warning: a comment where the winter switch line is due: popr takes it "
+                     "as that line (a bad date) [block-gap]"},
+                    1},
+        FindingCase{"SwitchLineWithoutItsTime", true,
+                    "2010\r\n1\r\n28.03.2010\r\n02:00 LASTSUNDAY\r\n"
+                    "31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch line '28.03.2010' is shorter than its 16 "
+                     "columns: popr takes its line end for column 11 and reads the time from the "
+                     "next line, which it takes in as well [short-switch]"},
+                    1},
+        FindingCase{"SwitchTimeCutShort", true,
+                    "2010\r\n1\r\n28.03.2010 02:0\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch line '28.03.2010 02:0' is shorter than its "
+                     "16 columns: popr reads the time '02:0' as 00:00 [short-switch]",
+                     "3: warning: 28.03.2010 is the last Sunday of its month, but the line does "
+                     "not say LASTSUNDAY: popr stores the flag 0 [last-sunday]"},
+                    1},
+        FindingCase{"SwitchTimes", true,
+                    "2010\r\n1\r\n28.03.2010 24:00 LASTSUNDAY\r\n31.10.2010 0x:30 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch time '24:00' is out of range (00:00 to "
+                     "23:59): popr stores -1 [bad-time]",
+                     "4: warning: the winter switch time '0x:30' cannot be read: popr takes "
+                     "00:30 [bad-time]"},
+                    1},
+        FindingCase{"SwitchDateThatDoesNotConvert", true,
+                    "2011\r\n1\r\n29.02.2011 02:00\r\n30.10.2011 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch date '29.02.2011' does not convert (29 "
+                     "February in the common year 2011): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"SwitchOutsideItsYear", true,
+                    "2010\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch date 27.03.2011 is outside the block's year "
+                     "2010 (line 1) [switch-year]",
+                     "3: warning: the summer switch 27.03.2011 02:00 is not before the winter "
+                     "switch 31.10.2010 03:00 (line 4) [switch-order]"},
+                    1},
+        FindingCase{"SwitchesInTheWrongOrder", true,
+                    "2010\r\n1\r\n20.05.2010 03:00\r\n28.03.2010 02:00 LASTSUNDAY\r\n",
+                    {"3: warning: the summer switch 20.05.2010 03:00 is not before the winter "
+                     "switch 28.03.2010 02:00 (line 4) [switch-order]"},
+                    1},
+        FindingCase{"SouthernHemisphereYears", true,
+                    "2010\r\n1\r\n03.10.2010 02:00\r\n04.04.2010 03:00\r\n"
+                    "2011\r\n1\r\n02.10.2011 02:00\r\n03.04.2011 03:00\r\n",
+                    {},
+                    0},
+        FindingCase{"SouthernLayoutInANorthernTable", true,
+                    "2009\r\n1\r\n29.03.2009 02:00 LASTSUNDAY\r\n25.10.2009 03:00 LASTSUNDAY\r\n"
+                    "2010\r\n1\r\n31.10.2010 03:00 LASTSUNDAY\r\n28.03.2010 02:00 LASTSUNDAY\r\n"
+                    "2011\r\n1\r\n27.03.2011 02:00 LASTSUNDAY\r\n30.10.2011 03:00 LASTSUNDAY\r\n",
+                    {"7: warning: the summer switch 31.10.2010 03:00 is not before the winter "
+                     "switch 28.03.2010 02:00 (line 8), while most blocks of the table have "
+                     "summer time first [switch-order]"},
+                    1},
+        FindingCase{"LastSundayOnAnotherDay", true,
+                    "2010\r\n1\r\n21.03.2010 02:00 LASTSUNDAY\r\n30.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: the line says LASTSUNDAY, but 21.03.2010 is not the last "
+                     "Sunday of its month (28.03.2010 is) [last-sunday]",
+                     "4: warning: the line says LASTSUNDAY, but 30.10.2010 is not the last "
+                     "Sunday of its month (31.10.2010 is) [last-sunday]"},
+                    1},
+        FindingCase{"LastSundayWithoutTheWord", true,
+                    "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: 28.03.2010 is the last Sunday of its month, but the line does "
+                     "not say LASTSUNDAY: popr stores the flag 0 [last-sunday]"},
+                    1},
+        FindingCase{"OtherTextAfterTheTime", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LAST SUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: 'LAST SUNDAY' after the time is not LASTSUNDAY: popr stores "
+                     "the flag 0 [keyword]"},
+                    1},
+        FindingCase{"ValueOutOfRange", true, "2010\r\n128\r\n",
+                    {"2: error: the value 128 is outside -128..127: popr stops with error 201 "
+                     "[range]"},
+                    2},
+        FindingCase{"SwitchLineWhereTheValueIsDue", true,
+                    "2010\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"2: error: a date where the value of the year line (line 1) is due: popr "
+                     "stops with error 106 [bad-value]"},
+                    2},
+        FindingCase{"RealValue", true, "2010\r\n0.5\r\n",
+                    {"2: error: '0.5' is not a whole number (summer values are): popr stops "
+                     "with error 106 [bad-value]"},
+                    2},
+        FindingCase{"SecondValue", true,
+                    "2010\r\n1 2\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"2: warning: popr reads the value '1' and ignores the rest of the line, "
+                     "'2', which looks like a second value [second-value]"},
+                    1},
+        FindingCase{"LongSwitchLine", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY" + std::string(300, ' ') +
+                        "x\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: a line of 328 characters: popr reads only its first 271 "
+                     "[long-line]"},
+                    1},
+        FindingCase{"EndOfFileMark", true, Block2010 + "\x1a" "2011\r\n",
+                    {"5: warning: an end-of-file mark (Ctrl-Z): popr stops reading here and "
+                     "ignores the 6 bytes after it [eof-mark]"},
+                    1}),
+    CaseName());
+
+// The example tables of the manual are clean.
+TEST(Examples, GiveNoOutputAndStatusZero) {
+  const std::vector<std::vector<std::string>> runs = {
+      {POPR_EXAMPLES "/zones_tmz.txt"},
+      {POPR_EXAMPLES "/zones_tzn"},
+      {"--summer", POPR_EXAMPLES "/summer.txt"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    Output run = RunChecker(args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+struct OptionCase : testkit::Case {
+  std::vector<std::string> args;  // in a directory of the fixture files below
+  std::string err;
+  int status;
+};
+
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, SetWhatIsPrintedAndTheStatus) {
+  const OptionCase& c = GetParam();
+  TempDir dir;
+  dir.Write("clean.txt", Tzn + "01.04.1981\r\n4\r\n");
+  dir.Write("warning.txt", Tzn + "01.04.81\r\n4\r\n");
+  dir.Write("error.txt", Tzn + "01.04.1981\r\n4x\r\n");
+  dir.Write("summer.txt", "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00 LASTSUNDAY\r\n");
+  dir.Write("note.txt", Tzn + Changes(9));
+  dir.MakeDir("directory.txt");
+  Output run;
+  {
+    WorkingDir in(dir.Dir());
+    run = RunChecker(c.args);
+  }
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, c.status);
+}
+
+const std::string WarningLine =
+    "warning.txt:4: warning: the date '01.04.81' does not convert (eight characters: the year "
+    "needs four digits): popr stores a bad date (-1) [bad-date]\n";
+const std::string ErrorLine =
+    "error.txt:5: error: '4x' is not a number: popr stops with error 106 [bad-value]\n";
+const std::string SummerLine =
+    "summer.txt:3: warning: 28.03.2010 is the last Sunday of its month, but the line does not "
+    "say LASTSUNDAY: popr stores the flag 0 [last-sunday]\n";
+const std::string NoteLine =
+    "note.txt:19: note: the zone '#zone' reaches its limit of 10 entries: popr prints 'Error: "
+    "Number of Time Changes for Zone is LIMITED to 10! (Line 20)' here, though nothing is lost "
+    "[full-zone]\n";
+const std::string TryHelp = "Try 'popr-check --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Options,
+    testing::Values(
+        OptionCase{"CleanTable", {"clean.txt"}, "", 0},
+        OptionCase{"NameWithoutExtensionGetsTxt", {"warning"}, WarningLine, 1},
+        OptionCase{"NoteDoesNotCount", {"note.txt"}, NoteLine, 0},
+        OptionCase{"FilesInTheirOrderAndTheWorstStatus",
+                   {"error.txt", "clean.txt", "warning.txt"}, ErrorLine + WarningLine, 2},
+        OptionCase{"SummerForTheFilesAfterIt", {"warning.txt", "--summer", "summer.txt"},
+                   WarningLine + SummerLine, 1},
+        OptionCase{"ZonesAgainAfterSummer", {"--summer", "summer.txt", "--zones", "warning.txt"},
+                   SummerLine + WarningLine, 1},
+        OptionCase{"IgnoreSilencesAKind", {"--ignore", "bad-date", "warning.txt"}, "", 0},
+        OptionCase{"IgnoreWithEquals", {"--ignore=last-sunday", "--summer", "summer.txt"}, "", 0},
+        OptionCase{"IgnoringAnotherKindKeepsTheFinding", {"--ignore", "eof-mark", "warning.txt"},
+                   WarningLine, 1},
+        OptionCase{"WerrorCountsWarningsAsErrors", {"--werror", "warning.txt"}, WarningLine, 2},
+        OptionCase{"WerrorLeavesNotesAlone", {"--werror", "note.txt"}, NoteLine, 0},
+        OptionCase{"QuietPrintsNothing", {"-q", "warning.txt"}, "", 1},
+        OptionCase{"QuietWithAnError", {"--quiet", "error.txt", "missing.txt"}, "", 2},
+        OptionCase{"MissingZonesTable", {"missing"},
+                   "popr-check: missing.txt: cannot be read: no such file (popr stops with error "
+                   "2)\n",
+                   2},
+        OptionCase{"MissingSummerTable", {"--summer", "missing.txt"},
+                   "popr-check: missing.txt: cannot be read: no such file (popr skips the summer "
+                   "pass without a message)\n",
+                   2},
+        OptionCase{"DirectoryForATable", {"directory.txt"},
+                   "popr-check: directory.txt: cannot be read: access denied (popr stops with "
+                   "error 5)\n",
+                   2},
+        OptionCase{"DoubleDashEndsTheOptions", {"--", "-q"},
+                   "popr-check: -q.txt: cannot be read: no such file (popr stops with error 2)\n",
+                   2},
+        OptionCase{"NoTable", {}, "popr-check: no table to check\n" + TryHelp, 3},
+        OptionCase{"OnlyOptions", {"--summer", "-q"}, "popr-check: no table to check\n" + TryHelp,
+                   3},
+        OptionCase{"UnknownOption", {"--frobnicate", "clean.txt"},
+                   "popr-check: unknown option '--frobnicate'\n" + TryHelp, 3},
+        OptionCase{"UnknownKindToIgnore", {"--ignore", "bad-dates", "clean.txt"},
+                   "popr-check: no kind of finding is named 'bad-dates'\n" + TryHelp, 3},
+        OptionCase{"IgnoreWithoutAName", {"clean.txt", "--ignore"},
+                   "popr-check: --ignore needs the name of a kind of finding\n" + TryHelp, 3}),
+    CaseName());
+
+TEST(Options, HelpListsEveryKindOfFinding) {
+  Output run = RunChecker({"--help", "--frobnicate"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Usage: popr-check [OPTION]... [--summer] FILE...\n", 0), 0u);
+  for (const FindingKind& kind : FindingKinds()) {
+    EXPECT_NE(run.out.find("\n  " + std::string(kind.name) + " "), std::string::npos) << kind.name;
+  }
+}
+
+TEST(Options, VersionIsTheProjectVersion) {
+  Output run = RunChecker({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("popr-check ") + POPR_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace popr::check

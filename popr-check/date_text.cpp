@@ -1,0 +1,116 @@
+#include "popr-check/date_text.h"
+
+#include <cstdio>
+
+#include "calendar/pictures.h"
+#include "text/numbers.h"
+#include "text/strings.h"
+
+namespace popr::check {
+
+namespace {
+
+const DateString Picture = "dd.mm.yyyy";
+
+// A field of the picture, at positions first to last (from 1), with its
+// blanks dropped as the picture conversion drops them.
+struct Field {
+  std::string text;  // as written
+  bool readable;     // the numeric rule reads it
+  int32_t value;
+};
+
+Field FieldAt(const String& text, int first, int last) {
+  Field field{std::string(text.View().substr(first - 1, last - first + 1)), false, 0};
+  uint8_t digits[10];
+  size_t count = 0;
+  for (int k = first; k <= last; ++k) {
+    if (text.At(k) != ' ') digits[count++] = text.At(k);
+  }
+  field.readable = ParseInteger(digits, count, field.value);
+  return field;
+}
+
+const char* const MonthNames[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
+
+}  // namespace
+
+std::string WhyNotADate(const String& text) {
+  String trimmed = Trim(text);
+  if (text.len != Picture.len) {
+    if (trimmed.StartsWith(';')) return "a comment starts with ';' in the first column";
+    if (trimmed.StartsWith('#')) return "a zone header starts with '#' in the first column";
+    if (trimmed.len == Picture.len) {
+      bool leading = text.len > 0 && text.At(1) <= ' ';
+      bool trailing = text.len > 0 && text.At(text.len) <= ' ';
+      if (leading && trailing) return "blanks before and after it";
+      return leading ? "a leading blank" : "a trailing blank";
+    }
+    if (trimmed.len == 8) return "eight characters: the year needs four digits";
+    return std::to_string(text.len) + " characters, not ten";
+  }
+  Field day = FieldAt(text, 1, 2);
+  Field month = FieldAt(text, 4, 5);
+  Field year = FieldAt(text, 7, 10);
+  if (!day.readable) return "the day '" + day.text + "' is not a number";
+  if (!month.readable) return "the month '" + month.text + "' is not a number";
+  // The picture conversion keeps 16 bits of a field.
+  int16_t d = static_cast<int16_t>(day.value), m = static_cast<int16_t>(month.value);
+  int16_t y = year.readable ? static_cast<int16_t>(year.value) : 0;
+  if (d != 0 && m != 0 && y == 0) y = DefaultYear;
+  if (m < 1 || m > 12) return "there is no month " + std::to_string(m);
+  if (y < MinYear || y > MaxYear)
+    return "the year " + std::to_string(y) + " is outside -4710..3999";
+  if (d < 1) return "there is no day " + std::to_string(d);
+  if (d > DaysInMonth(m, y)) {
+    if (m == 2 && d == 29) return "29 February in the common year " + std::to_string(y);
+    return std::string(MonthNames[m - 1]) + " has " + std::to_string(DaysInMonth(m, y)) +
+           " days, not " + std::to_string(d);
+  }
+  return "it does not convert";
+}
+
+bool TakesTheRunYear(const String& text, std::string& yearField) {
+  if (text.len != Picture.len) return false;
+  int16_t d, m, y;
+  ExtractFromPicture(Picture, text, 'm', m);
+  ExtractFromPicture(Picture, text, 'd', d);
+  ExtractFromPicture(Picture, text, 'y', y);
+  if (d == 0 || m == 0 || y != 0) return false;
+  yearField = FieldAt(text, 7, 10).text;
+  return true;
+}
+
+DayMonthYear DateParts(Date date) {
+  int16_t day = 0, month = 0, year = 0;
+  DateToDMY(date, day, month, year);
+  return DayMonthYear{day, month, year};
+}
+
+std::string DateText(Date date) {
+  DayMonthYear parts = DateParts(date);
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d", parts.day, parts.month, parts.year);
+  return text;
+}
+
+std::string TimeText(Time time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(time / 3600),
+                static_cast<int>(time / 60 % 60));
+  return text;
+}
+
+int Weekday(Date date) { return static_cast<int>(((date + 3) % 7 + 7) % 7); }
+
+Date LastSundayOfMonth(Date date) {
+  DayMonthYear parts = DateParts(date);
+  Date last =
+      DMYtoDate(DaysInMonth(static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year)),
+                static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year));
+  return last - Weekday(last);
+}
+
+}  // namespace popr::check

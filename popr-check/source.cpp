@@ -1,0 +1,107 @@
+#include "popr-check/source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace popr::check {
+
+namespace {
+
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+constexpr char EndOfFileMark = '\x1a';
+
+}  // namespace
+
+Source::Source(std::string bytes) : bytes_(std::move(bytes)) { IndexLines(); }
+
+bool Source::Load(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes_.clear();
+  char block[65536];
+  size_t count;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes_.append(block, count);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  IndexLines();
+  return !failed;
+}
+
+void Source::IndexLines() {
+  lineStarts_.assign(1, 0);
+  for (uint64_t k = 0; k < bytes_.size(); ++k) {
+    char c = bytes_[k];
+    if (c == CarriageReturn) {
+      if (k + 1 < bytes_.size() && bytes_[k + 1] == LineFeed) ++k;
+      lineStarts_.push_back(k + 1);
+    } else if (c == LineFeed) {
+      lineStarts_.push_back(k + 1);
+    }
+  }
+}
+
+std::string_view Source::Slice(uint64_t begin, uint64_t end) const {
+  begin = std::min<uint64_t>(begin, bytes_.size());
+  end = std::min<uint64_t>(std::max(begin, end), bytes_.size());
+  return std::string_view(bytes_).substr(begin, end - begin);
+}
+
+uint32_t Source::LineAt(uint64_t offset) const {
+  auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+  return static_cast<uint32_t>(after - lineStarts_.begin());
+}
+
+std::string_view Source::PoprLine(uint64_t offset) const {
+  uint64_t end = offset;
+  while (end < bytes_.size() && bytes_[end] != CarriageReturn && bytes_[end] != EndOfFileMark) {
+    ++end;
+  }
+  return Slice(offset, end);
+}
+
+Source::LineEnds Source::CountLineEnds() const {
+  LineEnds ends;
+  for (uint64_t k = 0; k < bytes_.size() && bytes_[k] != EndOfFileMark; ++k) {
+    if (bytes_[k] == CarriageReturn) {
+      ++ends.carriageReturns;
+      if (k + 1 < bytes_.size() && bytes_[k + 1] == LineFeed) ++k;
+    } else if (bytes_[k] == LineFeed) {
+      if (ends.loneLineFeeds++ == 0) ends.firstLoneLineFeed = k;
+    }
+  }
+  return ends;
+}
+
+std::string Quote(std::string_view text, size_t max) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string quoted = "'";
+  size_t shown = 0;
+  for (char ch : text) {
+    if (shown == max) {
+      quoted += "...";
+      break;
+    }
+    auto c = static_cast<uint8_t>(ch);
+    if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\\') {
+      quoted += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      quoted += "\\x";
+      quoted += hex[c >> 4];
+      quoted += hex[c & 15];
+    } else {
+      quoted += ch;
+    }
+    ++shown;
+  }
+  return quoted + "'";
+}
+
+}  // namespace popr::check

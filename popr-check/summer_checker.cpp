@@ -1,0 +1,279 @@
+// The findings of a summer table, from the summer compiler's events.
+
+#include <algorithm>
+
+#include "calendar/pictures.h"
+#include "popr-check/date_text.h"
+#include "popr-check/table_checker.h"
+#include "text/numbers.h"
+#include "text/strings.h"
+
+namespace popr::check {
+
+namespace {
+
+constexpr int EndOfFileMark = 26;
+constexpr size_t SwitchColumns = 16;  // date, separator, time
+
+std::string LineOf(uint32_t line) { return "line " + std::to_string(line); }
+
+// The date of a switch, and its time when it has one.
+std::string SwitchText(DateTimeRec when) {
+  std::string text = DateText(when.D);
+  if (when.T != BadTime) {
+    text += ' ';
+    text += TimeText(when.T);
+  }
+  return text;
+}
+
+bool Blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<uint8_t>(c) <= ' '; });
+}
+
+// Whether the field at positions first to last (from 1) of a time reads by
+// the numeric rule once its blanks are dropped.
+bool Readable(const ShortString<5>& time, int first, int last) {
+  uint8_t digits[5];
+  size_t count = 0;
+  for (int k = first; k <= last && k <= time.len; ++k) {
+    if (time.At(k) != ' ') digits[count++] = time.At(k);
+  }
+  int32_t value;
+  return ParseInteger(digits, count, value);
+}
+
+}  // namespace
+
+void SummerChecker::SkippedYearLine(const String& text) { CheckLength(Took(), text); }
+
+void SummerChecker::YearLine(const String& text, Date yearStart) {
+  Span span = Took();
+  CheckLength(span, text);
+  block_ = Block{};
+  block_.line = span.line;
+  block_.yearStart = yearStart;
+  block_.stored.yearStart = yearStart;
+  ValueDue(span.line, "year line");
+
+  String trimmed = Trim(text);
+  bool fourDigits = trimmed.len == 4 && std::all_of(trimmed.chars, trimmed.chars + 4,
+                                                    [](uint8_t c) { return c >= '0' && c <= '9'; });
+  if (!fourDigits) {
+    findings_.Warning(
+        span.line, "bad-year",
+        "the year line " + Quote(text.View()) + " is not four digits: popr " +
+            (yearStart == BadDate ? std::string("stores a bad date (-1) for the block's year")
+                                  : "reads the year " + std::to_string(DateParts(yearStart).year)));
+  } else if (yearStart == BadDate) {
+    findings_.Warning(span.line, "bad-year",
+                      "the year " + std::string(trimmed.View()) +
+                          " is outside -4710..3999: popr stores a bad date (-1) for the block's "
+                          "year");
+  }
+  std::string yearField;
+  if (yearStart != BadDate && TakesTheRunYear("01.01." + trimmed, yearField)) {
+    findings_.Warning(span.line, "run-year",
+                      "the year " + Quote(yearField) +
+                          " stands for the year of the run: popr stores " + DateText(yearStart) +
+                          " when run in " + std::to_string(DefaultYear));
+  }
+  if (yearStart == BadDate) return;
+  int year = DateParts(yearStart).year;
+  if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
+    findings_.Warning(span.line, "repeated",
+                      "the year " + std::to_string(year) + " repeats " + LineOf(earlier->second) +
+                          "'s: popr stores both blocks");
+  } else if (lastYear_ != BadDate && yearStart < lastYear_) {
+    findings_.Warning(span.line, "unsorted",
+                      "the year " + std::to_string(year) + " comes after " + LineOf(lastYearLine_) +
+                          "'s " + std::to_string(DateParts(lastYear_).year) +
+                          ": popr stores the blocks in the order they stand");
+  }
+  years_.emplace(yearStart, span.line);
+  lastYear_ = yearStart;
+  lastYearLine_ = span.line;
+}
+
+void SummerChecker::NoValue(uint32_t, const char*) {
+  findings_.Warning(block_.line, "short-block",
+                    "the table ends after this year line: popr stores the block with the value 0 "
+                    "and bad switch dates");
+  block_.cut = true;
+}
+
+void SummerChecker::ValueStored(uint16_t entry, long double stored) {
+  TableChecker::ValueStored(entry, stored);
+  block_.stored.value = stored;
+}
+
+bool SummerChecker::Missing(const Span& span, const char* which) {
+  int first = source_.At(span.start);
+  if (span.start != span.end && first >= 0 && first != EndOfFileMark) return false;
+  findings_.Warning(block_.line, "short-block",
+                    std::string("the table ends before the ") + which +
+                        " switch line of this block: popr stores a bad date for it");
+  block_.cut = true;
+  return true;
+}
+
+void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTimeRec when,
+                               uint8_t onLastSunday) {
+  Span span = Took();
+  if (winter) {
+    block_.stored.winter = when;
+    block_.stored.winterOnLastSunday = onLastSunday;
+  } else {
+    block_.stored.summer = when;
+    block_.stored.summerOnLastSunday = onLastSunday;
+  }
+  const char* which = winter ? "winter" : "summer";
+  if (block_.cut || Missing(span, which)) return;
+  uint32_t line = span.line;
+  std::string_view content = source_.PoprLine(span.start);
+  bool swallowed = fields.separator == '\r';
+  std::string switchLine = std::string("the ") + which + " switch line";
+
+  if (Blank(content) || content.front() == ';') {
+    std::string what = Blank(content) ? "an empty line" : "a comment";
+    findings_.Warning(line, "block-gap",
+                      what + " where the " + which + " switch line is due: popr takes it as that " +
+                          (swallowed ? "line, and the line after it with it" : "line") +
+                          " (a bad date)");
+    return;
+  }
+  if (swallowed) {
+    findings_.Warning(line, "short-switch",
+                      switchLine + " " + Quote(content) +
+                          " is shorter than its 16 columns: popr takes its line end for column "
+                          "11 and reads the time from the next line, which it takes in as well");
+    CheckSwitchDate(line, which, fields, when);
+    return;
+  }
+  if (content.size() < SwitchColumns) {
+    findings_.Warning(line, "short-switch",
+                      switchLine + " " + Quote(content) +
+                          " is shorter than its 16 columns: popr reads the time " +
+                          Quote(fields.time.View()) + " as " +
+                          (when.T == BadTime ? std::string("-1") : TimeText(when.T)));
+  } else {
+    CheckSwitchTime(line, which, fields, when);
+    if (fields.keyword.len == String::Capacity &&
+        content.size() > SwitchColumns + String::Capacity) {
+      findings_.Warning(line, "long-line",
+                        "a line of " + std::to_string(content.size()) +
+                            " characters: popr reads only its first 271");
+    }
+  }
+  CheckSwitchDate(line, which, fields, when);
+  CheckLastSunday(line, fields, when, onLastSunday);
+  if (!winter) {
+    block_.summer = when;
+    block_.summerLine = line;
+  } else if (block_.summer.D != BadDate && when.D != BadDate) {
+    const DateTimeRec& summer = block_.summer;
+    bool notBefore = summer.D > when.D || (summer.D == when.D && summer.T != BadTime &&
+                                           when.T != BadTime && summer.T >= when.T);
+    std::string text;
+    if (notBefore) {
+      text = "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
+             SwitchText(when) + " (" + LineOf(line) + ")";
+    }
+    if (!notBefore) {
+      ++northernBlocks_;
+    } else if (SouthernLayout(summer.D, when.D)) {
+      // A southern-hemisphere year keeps both switches of its calendar year:
+      // summer time ends in its first half and starts again in its second.
+      // Only a table whose other blocks run the other way makes it a slip.
+      ++southernBlocks_;
+      southernOrder_.push_back({block_.summerLine, std::move(text)});
+    } else {
+      findings_.Warning(block_.summerLine, "switch-order", std::move(text));
+    }
+  }
+}
+
+bool SummerChecker::SouthernLayout(Date summer, Date winter) {
+  int16_t day, month, year, winterDay, winterMonth, winterYear;
+  DateToDMY(summer, day, month, year);
+  DateToDMY(winter, winterDay, winterMonth, winterYear);
+  return year == winterYear && month >= 7 && winterMonth >= 1 && winterMonth <= 6;
+}
+
+void SummerChecker::FinishTable() {
+  if (northernBlocks_ <= southernBlocks_) return;
+  for (auto& [line, text] : southernOrder_) {
+    findings_.Warning(line, "switch-order",
+                      text + ", while most blocks of the table have summer time first");
+  }
+}
+
+void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const SwitchFields& fields,
+                                    DateTimeRec when) {
+  String date = fields.date;
+  if (when.D == BadDate) {
+    findings_.Warning(line, "bad-date",
+                      std::string("the ") + which + " switch date " + Quote(date.View()) +
+                          " does not convert (" + WhyNotADate(date) +
+                          "): popr stores a bad date (-1)");
+    return;
+  }
+  std::string yearField;
+  if (TakesTheRunYear(date, yearField)) {
+    findings_.Warning(line, "run-year",
+                      "the year " + Quote(yearField) +
+                          " stands for the year of the run: popr stores " + DateText(when.D) +
+                          " when run in " + std::to_string(DefaultYear));
+  }
+  if (block_.yearStart == BadDate) return;
+  int year = DateParts(block_.yearStart).year;
+  Date next = DMYtoDate(1, 1, static_cast<int16_t>(year + 1));
+  if (when.D < block_.yearStart || (next != BadDate && when.D >= next)) {
+    findings_.Warning(line, "switch-year",
+                      std::string("the ") + which + " switch date " + DateText(when.D) +
+                          " is outside the block's year " + std::to_string(year) + " (" +
+                          LineOf(block_.line) + ")");
+  }
+}
+
+void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const SwitchFields& fields,
+                                    DateTimeRec when) {
+  std::string time = Quote(fields.time.View());
+  if (when.T == BadTime) {
+    findings_.Warning(line, "bad-time",
+                      std::string("the ") + which + " switch time " + time +
+                          " is out of range (00:00 to 23:59): popr stores -1");
+  } else if (!Readable(fields.time, 1, 2) || !Readable(fields.time, 4, 5)) {
+    findings_.Warning(line, "bad-time",
+                      std::string("the ") + which + " switch time " + time +
+                          " cannot be read: popr takes " + TimeText(when.T));
+  }
+}
+
+void SummerChecker::CheckLastSunday(uint32_t line, const SwitchFields& fields, DateTimeRec when,
+                                    uint8_t onLastSunday) {
+  String keyword = Trim(fields.keyword);
+  if (!keyword.Empty() && onLastSunday == 0) {
+    findings_.Warning(
+        line, "keyword",
+        Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0");
+    return;
+  }
+  if (when.D == BadDate) return;
+  Date lastSunday = LastSundayOfMonth(when.D);
+  if (onLastSunday != 0 && when.D != lastSunday) {
+    findings_.Warning(line, "last-sunday",
+                      "the line says LASTSUNDAY, but " + DateText(when.D) +
+                          " is not the last Sunday of its month (" + DateText(lastSunday) + " is)");
+  } else if (onLastSunday == 0 && when.D == lastSunday) {
+    findings_.Warning(line, "last-sunday",
+                      DateText(when.D) +
+                          " is the last Sunday of its month, but the line does not say "
+                          "LASTSUNDAY: popr stores the flag 0");
+  }
+}
+
+void SummerChecker::YearWritten() { written_.push_back(block_.stored); }
+
+}  // namespace popr::check
