@@ -7,16 +7,22 @@
 #   build-fuzz/fuzz/<harness>_fuzz -minimize_crash=1 -runs=10000 FINDING
 # and put it into fuzz/corpus/<harness>/ as a regression case.
 #
-#   fuzz/run.sh MINUTES [JOBS]
+#   fuzz/run.sh MINUTES [JOBS [HARNESS...]]
+#
+# Named harnesses run alone, in the order given (the first get the workers
+# that do not divide evenly); by default all of them run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-minutes=${1:?usage: fuzz/run.sh MINUTES [JOBS]}
+minutes=${1:?usage: fuzz/run.sh MINUTES [JOBS [HARNESS...]]}
 jobs=${2:-$(nproc)}
+shift $(( $# < 2 ? $# : 2 ))
 make fuzz JOBS="$(( jobs < 4 ? jobs : 4 ))" >/dev/null
 
-harnesses=()
-for binary in build-fuzz/fuzz/*_fuzz; do harnesses+=("$(basename "$binary" _fuzz)"); done
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for binary in build-fuzz/fuzz/*_fuzz; do harnesses+=("$(basename "$binary" _fuzz)"); done
+fi
 count=${#harnesses[@]}
 seconds=$(( minutes * 60 ))
 
