@@ -3,12 +3,14 @@
 # make test:    build everything and run every test.
 # make package: build the Debian package from the release build
 #               (build-release/popr_VERSION_ARCH.deb).
+# make fuzz:    build the libFuzzer harnesses of fuzz/ with clang into
+#               build-fuzz/fuzz (fuzz/run.sh MINUTES runs a campaign).
 # make bench:   build popr as the release preset does, in $(BENCH_BUILD), and
 #               time it against its floor (bench/run.sh).
 # make micro-bench: the same build, and the micro-benchmarks run.
 #
 # The builds are the presets of CMakePresets.json: PRESET=default (the plain
-# build, in build/), release, debug, sanitize or clang, each in build-PRESET.
+# build, in build/), release, debug, sanitize, clang or fuzz, each in build-PRESET.
 # BUILD=dir and CMAKE_FLAGS=... still choose another folder or add settings.
 PRESET ?= default
 PRESET_BUILD = $(if $(filter default,$(PRESET)),build,build-$(PRESET))
@@ -27,7 +29,7 @@ else
 CTEST = ctest --test-dir $(BUILD) --output-on-failure
 endif
 
-.PHONY: all configure build test run package bench micro-bench clean
+.PHONY: all configure build test run package bench micro-bench fuzz clean
 
 all: build
 
@@ -51,6 +53,10 @@ package:
 	cmake --preset release $(CMAKE_FLAGS)
 	cmake --build --preset release -j $(JOBS) --target package
 	ls -l build-release/*.deb
+
+fuzz:
+	cmake --preset fuzz $(CMAKE_FLAGS)
+	cmake --build --preset fuzz -j $(JOBS)
 
 bench:
 	bench/run.sh --build $(BENCH_BUILD) --jobs $(JOBS)

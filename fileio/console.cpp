@@ -14,19 +14,21 @@ namespace popr {
 namespace {
 
 // Hands the waiting characters to the system in one write call; a failed
-// call sets InOutRes. Gives whether fewer were taken than given. BufPos
-// drops to 0 before the call: a keyboard break acted on inside it ends the
-// run, and the end path would otherwise write the same characters again.
+// call sets InOutRes. Gives whether fewer were taken than given. The
+// characters stay waiting until the call has returned: when a keyboard
+// break interrupted it, nothing was taken, and the end path writes them out.
 bool WriteWaiting(TextRec& f) {
   uint32_t count = f.BufPos;
-  f.BufPos = 0;
   if (count == 0) return false;
-  ssize_t written = OsWrite(f.Handle, f.Buffer, count);
-  if (written < 0) {
-    InOutRes = ErrorNumber(SysOp::Write, errno);
+  ssize_t written = OsWriteKept(f.Handle, f.Buffer, count);
+  if (written < 0 && errno == EINTR) {
+    ActOnBreak();
     return false;
   }
-  return static_cast<size_t>(written) < count;
+  f.BufPos = 0;
+  if (written < 0) InOutRes = ErrorNumber(SysOp::Write, errno);
+  ActOnBreak();
+  return written >= 0 && static_cast<size_t>(written) < count;
 }
 
 // A character device takes what it takes: a short count is not a failure.

@@ -47,10 +47,17 @@ void WriteErrorMessage(uint16_t place) {
     std::fputs("popr: the run ended outside ExecuteRun\n", stderr);
     std::abort();
   }
-  SetRunEnding(true);
+  SetRunEnding(true, code == error::KeyboardBreak);
   ExitCode = code;
   CloseStandardFile(Input);
   CloseStandardFile(Output);
+  // The last console write is checked as every other: a run whose text did
+  // not all go out has not succeeded. No message, the output is what failed.
+  if (code == 0 && BrokenWhileEnding()) {
+    ExitCode = error::KeyboardBreak;
+  } else if (code == 0 && InOutRes != 0) {
+    ExitCode = InOutRes;
+  }
   if (hasPlace && runConsole == RunConsole::Standard) WriteErrorMessage(place);
   std::longjmp(runEnd, 1);
 }
@@ -80,10 +87,12 @@ void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
 void ProgramExit(int16_t code) { EndRun(code, false, 0); }
 
 int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole console) {
+  // The break handler first: a break in the first instant ends the run with
+  // 255 like any other, not the process by the signal.
+  InstallRunSignals();
   InOutRes = 0;
   ExitCode = 0;
   SetCommandLine(argc, argv);
-  InstallRunSignals();
   BeginRunFiles();
   HoldConversionEnvironment(callerEnvironment);
   runActive = true;

@@ -29,7 +29,9 @@ void CheckRange(int32_t value, int32_t low, int32_t high, uint16_t place);
 void CheckSingle(long double value, uint16_t place);
 
 // End path: closes Input and Output (writing out waiting console text), then
-// for ErrorExit writes the message. Neither returns to its caller.
+// for ErrorExit writes the message. A ProgramExit(0) whose last console write
+// fails ends with that write's number instead (no message), or with 255 when
+// a break interrupted it. Neither returns to its caller.
 [[noreturn]] void ErrorExit(int16_t number, uint16_t place);
 [[noreturn]] void ProgramExit(int16_t code);
 

@@ -1,15 +1,20 @@
 #include "fileio/run.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -200,6 +205,45 @@ TEST(RunEnd, ReadFaultIs161) {
   });
   EXPECT_EQ(result.exitCode, 161);
   EXPECT_EQ(result.console, RuntimeError(161, 0x0D40));
+}
+
+// The last console write of a successful run goes out in the end path, after
+// "OK!"; when it fails, the run has failed: the number is the exit code, and
+// no message is written to the output that failed.
+TEST(RunEnd, FailedLastConsoleWriteIsTheExitCode) {
+  struct Row {
+    const char* name;
+    Fault fault;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"DiskFull", Fault::Fail(Op::Write, 1, ENOSPC).OnFd(1), 101},
+      {"ClosedPipe", Fault::Fail(Op::Write, 1, EPIPE).OnFd(1), 101},
+      {"IoError", Fault::Fail(Op::Write, 1, EIO).OnFd(1), 160},
+      {"ShortWrite", Fault::Short(1, 2).OnFd(1), 101},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FaultFake fake;
+    fake.Arm(row.fault);
+    RunResult result = CaptureFlow([] { WriteLine("OK!"); });
+    EXPECT_EQ(fake.Triggered(), 1);
+    EXPECT_EQ(result.exitCode, row.exitCode);
+    EXPECT_EQ(result.console, row.fault.kind == Fault::Kind::Short ? "OK" : "");
+  }
+}
+
+TEST(RunEnd, ClosedPipeFailsTheLastConsoleWrite) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  int exitCode;
+  {
+    Redirect out(1, ends[1]);
+    exitCode = testkit::RunFlow([] { WriteLine("OK!"); });
+  }
+  close(ends[1]);
+  EXPECT_EQ(exitCode, 101);
 }
 
 // A run that discards its console writes nothing to the standard output,
@@ -405,6 +449,215 @@ TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
 
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.console, "Compile Zones: +");
+}
+
+// The console blocked in a write: a terminal whose output is stopped (its
+// text comes out at once, statement by statement) or a full pipe (128
+// characters at a time and at the end). A second thread interrupts the
+// blocked write with SIGINT, then, when the case says so, lets the output
+// go on: the waiting text must then come out, and otherwise the run must
+// give up waiting after a short while instead of hanging.
+enum class Blocked { StoppedTerminal, FullPipe };
+
+struct BlockedCase : testkit::Case {
+  Blocked output;
+  void (*flow)();
+  bool released;  // the output goes on after the break
+  int exitCode;
+  std::string console;
+};
+
+class BlockedConsole : public testing::TestWithParam<BlockedCase> {};
+
+// The console side of the blocked output and what came out of it.
+class BlockedOutput {
+ public:
+  explicit BlockedOutput(Blocked kind) : kind_(kind) {
+    if (kind == Blocked::StoppedTerminal) {
+      reading_ = posix_openpt(O_RDWR | O_NOCTTY);
+      if (reading_ < 0 || grantpt(reading_) != 0 || unlockpt(reading_) != 0) throw std::runtime_error("no pty");
+      writing_ = open(ptsname(reading_), O_RDWR | O_NOCTTY);
+      struct termios mode;
+      tcgetattr(writing_, &mode);
+      cfmakeraw(&mode);
+      tcsetattr(writing_, TCSANOW, &mode);
+      tcflow(writing_, TCOOFF);
+    } else {
+      int ends[2];
+      if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+      reading_ = ends[0];
+      writing_ = ends[1];
+      fcntl(writing_, F_SETPIPE_SZ, 4096);
+      // Filled up, so that the next write blocks.
+      fcntl(writing_, F_SETFL, O_NONBLOCK);
+      const std::string filler(4096, '.');
+      while (write(writing_, filler.data(), filler.size()) > 0) {
+      }
+      fcntl(writing_, F_SETFL, 0);
+      filled_ = true;
+    }
+  }
+  ~BlockedOutput() {
+    if (writing_ >= 0) close(writing_);
+    if (reader_.joinable()) reader_.join();
+    close(reading_);
+  }
+
+  int Writing() const { return writing_; }
+
+  // Lets the output go on and collects it until the writing side is closed.
+  void Release() {
+    if (kind_ == Blocked::StoppedTerminal) tcflow(writing_, TCOON);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        ssize_t count = read(reading_, buffer, sizeof buffer);
+        if (count > 0) {
+          text_.append(buffer, static_cast<size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+          continue;
+        } else {
+          break;
+        }
+      }
+    });
+  }
+
+  // What came out after the filler; call once the writing side is closed.
+  std::string Finish() {
+    close(writing_);
+    writing_ = -1;
+    if (!reader_.joinable()) Release();
+    reader_.join();
+    if (filled_) {
+      size_t filler = text_.find_first_not_of('.');
+      return filler == std::string::npos ? "" : text_.substr(filler);
+    }
+    return text_;
+  }
+
+ private:
+  Blocked kind_;
+  int reading_ = -1;
+  int writing_ = -1;
+  bool filled_ = false;
+  std::thread reader_;
+  std::string text_;
+};
+
+TEST_P(BlockedConsole, BreakWritesTheWaitingTextWithoutHanging) {
+  const BlockedCase& c = GetParam();
+  struct sigaction passing = {};
+  passing.sa_handler = LetSignalPass;
+  sigemptyset(&passing.sa_mask);
+  passing.sa_flags = SA_RESTART;
+  struct sigaction before;
+  sigaction(SIGINT, &passing, &before);
+  BlockedOutput output(c.output);
+  FaultFake fake;
+  std::atomic<bool> runDone{false};
+
+  pthread_t runThread = pthread_self();
+  std::thread sender([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fake.InCall(Op::Write) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const timespec pause = {0, 1000000};
+    while (fake.InCall(Op::Write) && std::chrono::steady_clock::now() < deadline) {
+      pthread_kill(runThread, SIGINT);
+      nanosleep(&pause, nullptr);
+    }
+    if (c.released) {
+      output.Release();
+      return;
+    }
+    // Not released: the run must end by itself; after the deadline it is
+    // released so that a hanging run fails the test instead of hanging it.
+    while (!runDone && std::chrono::steady_clock::now() < deadline) nanosleep(&pause, nullptr);
+    if (!runDone) {
+      output.Release();  // first: the failure is printed to the blocked output
+      ADD_FAILURE() << "the run still waits for the blocked output";
+    }
+  });
+  int exitCode;
+  {
+    Redirect out(1, output.Writing());
+    exitCode = testkit::RunFlow(c.flow);
+  }
+  runDone = true;
+  sender.join();
+  std::string console = output.Finish();
+  sigaction(SIGINT, &before, nullptr);
+
+  EXPECT_EQ(exitCode, c.exitCode);
+  EXPECT_EQ(console, c.console);
+}
+
+const std::string longText(130, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockedConsole,
+    testing::Values(
+        BlockedCase{"StoppedTerminalGoesOn", Blocked::StoppedTerminal,
+                    [] {
+                      Write("Compile Zones: +");
+                      WriteLine("not reached");
+                    },
+                    true, 255, "Compile Zones: +"},
+        BlockedCase{"StoppedTerminalStaysStopped", Blocked::StoppedTerminal,
+                    [] {
+                      Write("Compile Zones: +");
+                      WriteLine("not reached");
+                    },
+                    false, 255, ""},
+        BlockedCase{"FullPipeTakesTheFirstBlock", Blocked::FullPipe,
+                    [] {
+                      Write(longText.c_str());
+                      WriteLine("not reached");
+                    },
+                    true, 255, longText.substr(0, ConsoleBufSize)},
+        BlockedCase{"FullPipeTakesTheLastBlock", Blocked::FullPipe, [] { WriteLine("OK!"); }, true,
+                    255, "OK!\r\n"},
+        BlockedCase{"FullPipeStaysFull", Blocked::FullPipe, [] { WriteLine("OK!"); }, false, 255,
+                    ""}),
+    testkit::CaseName());
+
+// A break in the first instant of a run, while it reads its own path, is a
+// break like any other: the handler is in place before anything else of the
+// run, so it does not fall to the disposition the run started with.
+std::atomic<bool> breakInReadlink{false};
+std::atomic<int> breaksMissed{0};
+void CountMissedBreak(int) { ++breaksMissed; }
+
+}  // namespace
+}  // namespace popr
+
+// The C library's readlink, with a keyboard break raised during it when the
+// test asks for one.
+extern "C" ssize_t readlink(const char* path, char* buffer, size_t size) {
+  using Readlink = ssize_t (*)(const char*, char*, size_t);
+  static Readlink real = reinterpret_cast<Readlink>(dlsym(RTLD_NEXT, "readlink"));
+  if (popr::breakInReadlink.exchange(false)) raise(SIGINT);
+  return real(path, buffer, size);
+}
+
+namespace popr {
+namespace {
+
+TEST(KeyboardBreak, BreakWhileReadingTheProgramPathEndsTheRunWith255) {
+  struct sigaction counting = {};
+  counting.sa_handler = CountMissedBreak;
+  sigemptyset(&counting.sa_mask);
+  struct sigaction before;
+  sigaction(SIGINT, &counting, &before);
+  breaksMissed = 0;
+  breakInReadlink = true;
+  RunResult result = CaptureFlow([] { WriteLine("not reached"); });
+  breakInReadlink = false;
+  sigaction(SIGINT, &before, nullptr);
+
+  EXPECT_EQ(breaksMissed, 0) << "the break reached the disposition the run started with";
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.console, "");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "fileio/syscalls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +28,10 @@ namespace {
 
 volatile sig_atomic_t breakPending = 0;
 bool runEnding = false;
+// The end path's console writes give up at endDeadline once it is set.
+bool endBounded = false;
+timespec endDeadline;
+bool brokenWhileEnding = false;
 struct sigaction savedInterrupt;
 struct sigaction savedPipe;
 
@@ -46,12 +53,8 @@ void ForgetRunFile(int fd) {
 
 extern "C" void OnInterrupt(int) { breakPending = 1; }
 
-void ActOnBreak() {
-  if (breakPending && !runEnding) {
-    breakPending = 0;
-    ProgramExit(error::KeyboardBreak);
-  }
-}
+// Only interrupts a write of the end path that blocks past the deadline.
+extern "C" void OnEndAlarm(int) {}
 
 // Runs call until it is not interrupted by a signal other than a keyboard
 // break; errno is left as the last attempt set it.
@@ -76,7 +79,88 @@ auto Retrying(Call call) {
   }
 }
 
+void BoundEndWait() {
+  if (endBounded) return;
+  endBounded = true;
+  clock_gettime(CLOCK_MONOTONIC, &endDeadline);
+  endDeadline.tv_sec += EndWaitMilliseconds / 1000;
+  endDeadline.tv_nsec += (EndWaitMilliseconds % 1000) * 1000000L;
+  if (endDeadline.tv_nsec >= 1000000000L) {
+    endDeadline.tv_nsec -= 1000000000L;
+    ++endDeadline.tv_sec;
+  }
+}
+
+long MillisecondsLeft() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long left = (endDeadline.tv_sec - now.tv_sec) * 1000L + (endDeadline.tv_nsec - now.tv_nsec) / 1000000L;
+  return left > 0 ? left : 0;
+}
+
+// A write that gives up (-1 with ETIMEDOUT) at the deadline: poll waits for
+// the output to take something, and an alarm at the deadline interrupts a
+// write that blocks all the same, as one to a terminal with too little room
+// for the whole text does. Breaks and other signals only make it look again.
+ssize_t WriteBeforeDeadline(int fd, const void* buffer, size_t count) {
+  for (;;) {
+    long left = MillisecondsLeft();
+    if (left == 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    struct pollfd output = {fd, POLLOUT, 0};
+    int ready = poll(&output, 1, static_cast<int>(left));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    // Ready, or a descriptor poll cannot wait for: the write tells.
+    struct sigaction alarm = {};
+    alarm.sa_handler = OnEndAlarm;
+    sigemptyset(&alarm.sa_mask);
+    alarm.sa_flags = 0;  // no SA_RESTART: the alarm must end a blocked write
+    struct sigaction savedAlarm;
+    sigaction(SIGALRM, &alarm, &savedAlarm);
+    struct itimerval timer = {};
+    timer.it_value.tv_sec = left / 1000;
+    timer.it_value.tv_usec = (left % 1000) * 1000;
+    struct itimerval savedTimer;
+    setitimer(ITIMER_REAL, &timer, &savedTimer);
+    ssize_t result = Sys.write(fd, buffer, count);
+    int err = errno;
+    setitimer(ITIMER_REAL, &savedTimer, nullptr);
+    sigaction(SIGALRM, &savedAlarm, nullptr);
+    if (result == -1 && err == EINTR) continue;
+    errno = err;
+    return result;
+  }
+}
+
+// A write of the end path: it waits as long as the output takes, until a
+// break interrupts it; from then on, or from the start after a break, it
+// waits only up to the deadline.
+ssize_t EndingWrite(int fd, const void* buffer, size_t count) {
+  for (;;) {
+    if (endBounded) return WriteBeforeDeadline(fd, buffer, count);
+    ssize_t result = Sys.write(fd, buffer, count);
+    if (result == -1 && errno == EINTR) {
+      if (breakPending) {
+        breakPending = 0;
+        brokenWhileEnding = true;
+        BoundEndWait();
+      }
+      continue;
+    }
+    return result;
+  }
+}
+
 }  // namespace
+
+void ActOnBreak() {
+  if (breakPending && !runEnding) {
+    breakPending = 0;
+    ProgramExit(error::KeyboardBreak);
+  }
+}
 
 int OsOpen(const char* path, int flags, mode_t mode) {
   // Tracked at once: a break acted on right after the open ends the run
@@ -95,7 +179,18 @@ ssize_t OsRead(int fd, void* buffer, size_t count) {
 }
 
 ssize_t OsWrite(int fd, const void* buffer, size_t count) {
+  if (runEnding) return EndingWrite(fd, buffer, count);
   return Retrying([&] { return Sys.write(fd, buffer, count); });
+}
+
+ssize_t OsWriteKept(int fd, const void* buffer, size_t count) {
+  if (runEnding) return EndingWrite(fd, buffer, count);
+  ActOnBreak();
+  for (;;) {
+    ssize_t result = Sys.write(fd, buffer, count);
+    if (result == -1 && errno == EINTR && !breakPending) continue;
+    return result;
+  }
 }
 
 int OsClose(int fd) {
@@ -122,6 +217,8 @@ int OsStat(const char* path, struct stat* status) {
 void InstallRunSignals() {
   breakPending = 0;
   runEnding = false;
+  endBounded = false;
+  brokenWhileEnding = false;
   struct sigaction interrupt = {};
   interrupt.sa_handler = OnInterrupt;
   sigemptyset(&interrupt.sa_mask);
@@ -143,7 +240,16 @@ void RestoreRunSignals() {
 
 void NoteKeyboardBreak() { breakPending = 1; }
 
-void SetRunEnding(bool ending) { runEnding = ending; }
+void SetRunEnding(bool ending, bool afterBreak) {
+  runEnding = ending;
+  if (ending && afterBreak) BoundEndWait();
+  if (!ending) {
+    endBounded = false;
+    brokenWhileEnding = false;
+  }
+}
+
+bool BrokenWhileEnding() { return brokenWhileEnding; }
 
 void BeginRunFiles() {
   runFileCount = 0;

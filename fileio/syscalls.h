@@ -5,7 +5,9 @@
 // The Os... wrappers are what the layer calls. They retry a call that a
 // signal interrupted, and act on a keyboard break: the run ends with exit
 // code 255 after the interrupted call returns, or at the next call when the
-// break came between calls.
+// break came between calls. Console text is written by OsWriteKept, which
+// leaves acting on the break to its caller, so that text a break kept from
+// going out is still waiting when the run ends.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,6 +30,11 @@ extern SystemCalls Sys;
 int OsOpen(const char* path, int flags, mode_t mode);
 ssize_t OsRead(int fd, void* buffer, size_t count);
 ssize_t OsWrite(int fd, const void* buffer, size_t count);
+// A write of text that stays waiting until the call has taken it: a break
+// that interrupts the call gives -1 with EINTR (nothing was taken), and a
+// break that arrives during a call that succeeds waits; either way the
+// caller first accounts for what the call took, then calls ActOnBreak.
+ssize_t OsWriteKept(int fd, const void* buffer, size_t count);
 int OsClose(int fd);
 int OsFstat(int fd, struct stat* status);
 int OsStat(const char* path, struct stat* status);
@@ -39,9 +46,17 @@ void InstallRunSignals();
 void RestoreRunSignals();
 // Records a keyboard break, as the SIGINT handler does.
 void NoteKeyboardBreak();
-// While the run is ending, a break no longer ends it a second time, and an
-// interrupted call gives up instead of being retried.
-void SetRunEnding(bool ending);
+// Ends the run with 255 when a break is pending, unless the run is ending.
+void ActOnBreak();
+// While the run is ending, a break no longer ends it a second time. The
+// end path's writes to the console wait for the output as long as it takes,
+// until a break: once the run ends after a break (afterBreak), or a break
+// interrupts one of them, they wait at most EndWaitMilliseconds in all, then
+// give up, so that a stopped terminal or a full pipe cannot hang the end.
+inline constexpr int EndWaitMilliseconds = 1000;
+void SetRunEnding(bool ending, bool afterBreak = false);
+// Whether a break interrupted a write of the end path.
+bool BrokenWhileEnding();
 
 // The files a run opens belong to it. The end path leaves the record and
 // input files open, as a process that ends leaves them to the system to

@@ -16,7 +16,7 @@ struct CharSet {
 };
 inline constexpr CharSet DosDelimSet = [] {
   CharSet set{};
-  set.member[0x00] = set.member[':'] = set.member['\\'] = set.member['/'] = true;
+  for (uint8_t c : {uint8_t{0x00}, uint8_t{':'}, uint8_t{'\\'}, uint8_t{'/'}}) set.member[c] = true;
   return set;
 }();
 

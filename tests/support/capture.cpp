@@ -43,7 +43,9 @@ RunResult CaptureToFile(const std::function<int()>& run) {
 
 // The run writes to the terminal side of a pseudo-terminal; a second thread
 // drains the other side as it goes, so that no amount of output can block
-// the run, and stops when the last handle of the terminal side is closed.
+// the run. After the run an end mark is written to the terminal side, and
+// the reader stops when it has read it: closing the terminal side instead
+// lets the reader see the hang-up before text still on its way.
 RunResult CaptureToTerminal(const std::function<int()>& run) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -61,6 +63,8 @@ RunResult CaptureToTerminal(const std::function<int()>& run) {
   cfmakeraw(&mode);
   tcsetattr(terminal, TCSANOW, &mode);
 
+  static constexpr char endText[] = "\xFF\0end of the captured run\0\xFF";
+  static const std::string endMark(endText, sizeof endText - 1);
   RunResult result;
   std::thread reader([master, &result] {
     char buffer[4096];
@@ -68,10 +72,15 @@ RunResult CaptureToTerminal(const std::function<int()>& run) {
       ssize_t count = read(master, buffer, sizeof buffer);
       if (count > 0) {
         result.console.append(buffer, static_cast<size_t>(count));
+        if (result.console.size() >= endMark.size() &&
+            result.console.compare(result.console.size() - endMark.size(), endMark.size(), endMark) == 0) {
+          result.console.resize(result.console.size() - endMark.size());
+          break;
+        }
       } else if (count < 0 && errno == EINTR) {
         continue;
       } else {
-        break;  // EIO: the terminal side is closed and drained
+        break;  // EIO: the terminal side is gone
       }
     }
   });
@@ -79,14 +88,22 @@ RunResult CaptureToTerminal(const std::function<int()>& run) {
   std::exception_ptr failure;
   {
     Redirect out(1, terminal);
-    close(terminal);
     try {
       exitCode = run();
     } catch (...) {
       failure = std::current_exception();  // passed on once the reader is done
     }
   }
+  for (size_t done = 0; done < endMark.size();) {
+    ssize_t count = write(terminal, endMark.data() + done, endMark.size() - done);
+    if (count > 0) {
+      done += static_cast<size_t>(count);
+    } else if (count < 0 && errno != EINTR) {
+      break;
+    }
+  }
   reader.join();
+  close(terminal);
   close(master);
   if (failure) std::rethrow_exception(failure);
   result.exitCode = exitCode;
