@@ -1,6 +1,6 @@
 // Micro-benchmarks of the parts of a run that read and convert the tables:
-// reading a line, an integer and a real token, the date and time pictures,
-// and encoding a record. The text files read from memory through the
+// reading a line, an integer, a real token and a TMZ value, the date and
+// time pictures, and encoding a record. The text files read from memory through the
 // system-call table, so the figures are the reading code's own.
 
 #include <algorithm>
@@ -80,7 +80,23 @@ std::string Repeated(std::initializer_list<std::string_view> lines, int times) {
 const std::string zoneLines = Repeated(
     {"#Zone 17 Moscow", "3", "01.04.1981", "4 summer", "01.10.1981", "-2.75", "; a comment"}, 64);
 
+// As the compilers read a line: the field and the line end in one call.
 void BM_ReadLine(benchmark::State& state) {
+  MemoryTable table(zoneLines);
+  String line;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    ReadTextLine(table.file, line);
+    benchmark::DoNotOptimize(line);
+    bytes += line.len + 2u;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_ReadLine);
+
+// The same as a field and a line skip, the way other readers take a line.
+void BM_ReadFieldAndSkip(benchmark::State& state) {
   MemoryTable table(zoneLines);
   String line;
   size_t bytes = 0;
@@ -93,7 +109,7 @@ void BM_ReadLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_ReadLine);
+BENCHMARK(BM_ReadFieldAndSkip);
 
 // A value line as the compilers read it: the token, then the rest of the line.
 template <typename Read>
@@ -125,6 +141,22 @@ void BM_ReadReal(benchmark::State& state) {
   ReleaseConversionEnvironment(caller);
 }
 BENCHMARK(BM_ReadReal);
+
+const std::string singleLines =
+    Repeated({"3", "-2.75", "5.5 until 1986", "12.75", "-11", "0.1"}, 64);
+
+// As the TMZ compiler reads a value: straight to the single where the token
+// is of the usual kind, as these all are.
+void BM_ReadSingle(benchmark::State& state) {
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  ReadValues(state, singleLines, 6 * 64, [](TextRec& file) {
+    float single;
+    return ReadTextSingle(file, single) ? single : static_cast<float>(ReadTextReal(file));
+  });
+  ReleaseConversionEnvironment(caller);
+}
+BENCHMARK(BM_ReadSingle);
 
 // Outside a run, where every conversion sets up and restores the
 // environment itself.

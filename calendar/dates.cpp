@@ -11,10 +11,9 @@ bool IsLeapYear(int16_t Year) {
 int16_t DaysInMonth(int16_t Month, int16_t Year) {
   // Looked up rather than switched on: the month of one date line says
   // nothing of the next one's.
-  static constexpr int8_t CommonYear[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Month < 1 || Month > 12) return 0;
   if (Month == 2 && IsLeapYear(Year)) return 29;
-  return CommonYear[Month];
+  return detail::CommonYearDays[Month];
 }
 
 bool ValidDate(int16_t Day, int16_t Month, int16_t Year) {
@@ -26,7 +25,7 @@ Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
   return ValidDate(Day, Month, Year) ? DayNumber(Day, Month, Year) : BadDate;
 }
 
-Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
+Date DayNumberByFormula(int16_t Day, int16_t Month, int16_t Year) {
   int32_t key = Year * 10000 + Month * 100 + Day;
   // January and February count as months 13 and 14 of the year before.
   int32_t early = Month <= 2 ? 1 : 0;

@@ -41,7 +41,9 @@ bool ValidDate(int16_t Day, int16_t Month, int16_t Year);
 // The day number of a valid date, BadDate otherwise.
 Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year);
 // The day number of a date already known to be valid.
-Date DayNumber(int16_t Day, int16_t Month, int16_t Year);
+inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year);
+// The same by the calendar's formula itself, for any year.
+Date DayNumberByFormula(int16_t Day, int16_t Month, int16_t Year);
 // The valid date that DMYtoDate turns into date, by the same calendar: false
 // when there is none (a number outside MinDate..MaxDate, or a Julian 29
 // February that ValidDate refuses, such as that of 1500). The ten dates from
@@ -50,5 +52,56 @@ Date DayNumber(int16_t Day, int16_t Month, int16_t Year);
 bool DateToDMY(Date date, int16_t& Day, int16_t& Month, int16_t& Year);
 // (Hours modulo MaxHours + 1) * 3600 + Minutes * 60 + Seconds.
 Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds);
+
+namespace detail {
+
+// The month term of the day number (30.6001 * (month + 1), January and
+// February as months 13 and 14 of the year before), less the 365 days of
+// that year for them.
+constexpr int32_t MonthTerm(int month) {
+  int32_t early = month <= 2 ? 1 : 0;
+  return static_cast<int32_t>((static_cast<int64_t>(month + 12 * early + 1) * 306001) / 10000) -
+         365 * early;
+}
+// The days of each month of a common year.
+inline constexpr int8_t CommonYearDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+inline constexpr int32_t MonthTerms[13] = {
+    0,             MonthTerm(1), MonthTerm(2), MonthTerm(3),  MonthTerm(4),
+    MonthTerm(5),  MonthTerm(6), MonthTerm(7), MonthTerm(8),  MonthTerm(9),
+    MonthTerm(10), MonthTerm(11), MonthTerm(12)};
+
+}  // namespace detail
+
+// DayNumberByFormula again for the days of the months of the years from 1
+// on, where every count is of days not before year 0: the month term looked
+// up, and the leap days divided as unsigned numbers, which is what
+// truncation gives them there. Inline, since a table's date lines are
+// converted one by one.
+inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
+  if (Year < 1 || Month < 1 || Month > 12 || Day < 1 || Day > 31) {
+    return DayNumberByFormula(Day, Month, Year);
+  }
+  uint32_t year = static_cast<uint32_t>(Year - (Month <= 2 ? 1 : 0));
+  // Up to 4 October 1582 in the mixed calendar; no later year comes near.
+  bool julian =
+      OldSt == 1 || (OldSt == 2 && Year <= 1582 && Year * 10000 + Month * 100 + Day <= 15821004);
+  int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
+                            : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
+  return 365 * Year - 679004 + leapDays + detail::MonthTerms[Month] + Day;
+}
+
+// DMYtoDate for a year from 1 to 9999 and a month and a day from 0 to 99, as
+// dates of plain digits give them: the same result, the date found valid on
+// the way to its day number.
+inline Date DMYtoDateOfDigits(uint32_t Day, uint32_t Month, uint32_t Year) {
+  if (Month - 1 > 11 || Day - 1 > 30 || Year > static_cast<uint32_t>(MaxYear)) return BadDate;
+  if (static_cast<int32_t>(Day) > detail::CommonYearDays[Month] &&
+      !(Month == 2 && Day == 29 && IsLeapYear(static_cast<int16_t>(Year)))) {
+    return BadDate;
+  }
+  return DayNumber(static_cast<int16_t>(Day), static_cast<int16_t>(Month),
+                   static_cast<int16_t>(Year));
+}
 
 }  // namespace popr

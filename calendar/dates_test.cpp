@@ -219,6 +219,68 @@ TEST_F(Calendar, GregorianThroughoutForOtherOldStValues) {
   }
 }
 
+// The day number as the calendar's formula gives it, written out plainly:
+// what DayNumber must agree with whatever shortcuts it takes.
+Date FormulaDayNumber(int day, int month, int year) {
+  int32_t key = year * 10000 + month * 100 + day;
+  int32_t early = month <= 2 ? 1 : 0;
+  int32_t y = year - early;
+  int32_t m = month + 12 * early;
+  bool julian = OldSt == 1 || (OldSt == 2 && key <= 15821004);
+  int32_t leapDays = julian ? (y + 4716) / 4 - 1181 : y / 4 - y / 100 + y / 400;
+  int32_t monthDays = static_cast<int32_t>(30.6001 * (m + 1));
+  return 365 * y - 679004 + leapDays + monthDays + day;
+}
+
+TEST_F(Calendar, DayNumbersFollowTheFormulaForEveryDateAndCalendar) {
+  // Every day 0 to 32 of every month 1 to 12 of every year of the range and
+  // some beyond it, in each calendar: the valid dates and the numbers the
+  // formula gives the rest alike.
+  for (uint8_t setting : {uint8_t{2}, uint8_t{1}, uint8_t{0}, uint8_t{3}}) {
+    OldSt = setting;
+    int64_t mismatches = 0;
+    for (int year = MinYear - 3; year <= MaxYear + 3; ++year) {
+      for (int month = 1; month <= 12; ++month) {
+        for (int day = 0; day <= 32; ++day) {
+          Date got = DayNumber(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                               static_cast<int16_t>(year));
+          Date want = FormulaDayNumber(day, month, year);
+          if (got != want && ++mismatches <= 5) {
+            ADD_FAILURE() << "OldSt " << int(setting) << ", " << day << "." << month << "."
+                          << year << ": " << got << ", not " << want;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "OldSt " << int(setting);
+  }
+}
+
+TEST_F(Calendar, DatesOfDigitsAreDMYtoDate) {
+  // Every year of four digits but 0, months and days of two: those up to 13
+  // and 32 one by one, the rest at every hundredth year.
+  for (uint8_t setting : {uint8_t{2}, uint8_t{1}, uint8_t{0}}) {
+    OldSt = setting;
+    int64_t mismatches = 0;
+    for (uint32_t year = 1; year <= 9999; ++year) {
+      uint32_t lastMonth = year % 100 == 0 ? 99 : 13;
+      uint32_t lastDay = year % 100 == 0 ? 99 : 32;
+      for (uint32_t month = 0; month <= lastMonth; ++month) {
+        for (uint32_t day = 0; day <= lastDay; ++day) {
+          Date got = DMYtoDateOfDigits(day, month, year);
+          Date want = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                                static_cast<int16_t>(year));
+          if (got != want && ++mismatches <= 5) {
+            ADD_FAILURE() << "OldSt " << int(setting) << ", " << day << "." << month << "."
+                          << year << ": " << got << ", not " << want;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "OldSt " << int(setting);
+  }
+}
+
 TEST(LeapYears, DivisibleBy4NotBy4000AndNotACenturyUnlessBy400) {
   struct Row {
     int16_t year;

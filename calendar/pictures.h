@@ -45,6 +45,9 @@ struct PictureLayout {
   Field day, monthOrMinutes, year, hour, second;  // "m" is the month of a date, the minutes of a time
   uint8_t amPm = 0;  // position (from 1) of the first TimeOnly letter, 0 when absent
   uint8_t em = 0;    // position of the first EmOnly letter
+  // Day and month of two characters and a year of four, as dates are mostly
+  // written: their plain digits are converted in one piece.
+  bool twoTwoFourDate = false;
 };
 
 // I receives the value of the field of letter Ch (lower case), or 0 when the

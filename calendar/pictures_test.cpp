@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
+
+#include "text/numbers.h"
 
 namespace popr {
 namespace {
@@ -136,6 +141,105 @@ TEST_F(Pictures, OtherDatePictures) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.picture + " / " + row.s);
     EXPECT_EQ(DateStringToDate(String(row.picture), String(row.s)), row.date);
+  }
+}
+
+// The date of a text by the picture "dd.mm.yyyy" (or another with fields of
+// the same lengths), read field by field as the rules say: each field's
+// characters less its blanks by the numeric rule, taken as 16 bits, 0 when
+// they do not convert; DefaultYear for a missing year of a day and month.
+struct DateFields {
+  int day, month, year;  // where each field starts
+};
+
+Date DateByTheRules(const DateFields& fields, const std::string& text, size_t length) {
+  if (text.size() != length) return BadDate;
+  auto field = [&](int start, int count) -> int16_t {
+    char kept[4];
+    size_t size = 0;
+    for (int k = start; k < start + count; ++k) {
+      if (text[static_cast<size_t>(k)] != ' ') kept[size++] = text[static_cast<size_t>(k)];
+    }
+    int32_t value;
+    return ParseInteger(std::string_view(kept, size), value)
+               ? static_cast<int16_t>(static_cast<uint16_t>(value))
+               : 0;
+  };
+  int16_t d = field(fields.day, 2), m = field(fields.month, 2), y = field(fields.year, 4);
+  if (y == 0 && d != 0 && m != 0) y = DefaultYear;
+  return DMYtoDate(d, m, y);
+}
+
+// Compares the conversion with DateByTheRules over texts of the picture:
+// every one of plain digits with a day up to maxDay, a month up to maxMonth
+// and a year up to maxYear, then randomCount texts whose characters are
+// drawn from digits, blanks, signs, "$", hexadecimal and other letters and
+// the characters next to the digits, with fillers of every kind, and some a
+// character too short or too long.
+void CompareDates(const std::string& picture, const DateFields& fields, int maxDay, int maxMonth,
+                  int maxYear, int64_t randomCount) {
+  const PictureLayout layout{DateString(picture)};
+  const size_t length = picture.size();
+  int64_t mismatches = 0;
+  auto compare = [&](const std::string& text) {
+    Date got = DateStringToDate(layout, String(text));
+    Date want = DateByTheRules(fields, text, length);
+    if (got != want && ++mismatches <= 5) {
+      ADD_FAILURE() << picture << " '" << text << "' (DefaultYear " << DefaultYear << "): " << got
+                    << ", not " << want;
+    }
+  };
+  std::string text = picture;
+  auto put = [&](int start, int count, int value) {
+    for (int k = count - 1; k >= 0; --k, value /= 10) {
+      text[static_cast<size_t>(start + k)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  for (int day = 0; day <= maxDay; ++day) {
+    put(fields.day, 2, day);
+    for (int month = 0; month <= maxMonth; ++month) {
+      put(fields.month, 2, month);
+      for (int year = 0; year <= maxYear; ++year) {
+        put(fields.year, 4, year);
+        compare(text);
+      }
+    }
+  }
+  static const std::string fieldChars = "0123456789012345678901234567890123456789 +-$AaFfgx.:?/@";
+  static const std::string fillerChars = "./- 0x";
+  std::mt19937_64 random(20240601);
+  for (int64_t k = 0; k < randomCount; ++k) {
+    text = picture;
+    for (size_t i = 0; i < length; ++i) {
+      const std::string& from = picture[i] == '.' || picture[i] == '-' ? fillerChars : fieldChars;
+      text[i] = from[random() % from.size()];
+    }
+    switch (random() % 16) {
+      case 0: text.pop_back(); break;
+      case 1: text += '1'; break;
+      default: break;
+    }
+    compare(text);
+  }
+  EXPECT_EQ(mismatches, 0) << picture;
+}
+
+TEST_F(Pictures, DatesOfTwoTwoAndFourDigitFieldsFollowTheRules) {
+  DefaultYear = 2000;
+  CompareDates("dd.mm.yyyy", {0, 3, 6}, 32, 13, 9999, 300000);
+  CompareDates("yyyy-mm-dd", {8, 5, 0}, 32, 13, 1999, 100000);
+  // Year 0 where the default year is 0 too.
+  DefaultYear = 0;
+  CompareDates("dd.mm.yyyy", {0, 3, 6}, 32, 13, 99, 100000);
+}
+
+// The same over every text of plain digits and many more drawn at random:
+// run by hand (--gtest_also_run_disabled_tests) after a change to the date
+// conversion.
+TEST_F(Pictures, DISABLED_DatesOfTwoTwoAndFourDigitFieldsFollowTheRulesEverywhere) {
+  for (int16_t year : {int16_t{1999}, int16_t{0}}) {
+    DefaultYear = year;
+    CompareDates("dd.mm.yyyy", {0, 3, 6}, 99, 99, 9999, 100000000);
   }
 }
 

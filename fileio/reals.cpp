@@ -1,5 +1,7 @@
 #include "fileio/reals.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cfenv>
 #include <charconv>
@@ -33,23 +35,6 @@ void EnterConversionEnvironment(std::fenv_t& caller) {
   std::feholdexcept(&caller);
   std::fesetround(FE_TONEAREST);
 }
-
-// One conversion's environment, unless a run holds it already.
-class ConversionEnvironment {
- public:
-  ConversionEnvironment() : own_(!environmentHeld) {
-    if (own_) EnterConversionEnvironment(saved_);
-  }
-  ~ConversionEnvironment() {
-    if (own_) std::fesetenv(&saved_);
-  }
-  ConversionEnvironment(const ConversionEnvironment&) = delete;
-  ConversionEnvironment& operator=(const ConversionEnvironment&) = delete;
-
- private:
-  bool own_;
-  std::fenv_t saved_;
-};
 
 // M times or divided by 10^|P|, M and P as the token gives them.
 long double Scale(long double m, int32_t p) {
@@ -92,10 +77,19 @@ void ReleaseConversionEnvironment(const std::fenv_t& caller) {
   std::fesetenv(&caller);
 }
 
-bool ParseReal(const uint8_t* text, size_t count, long double& value) {
+namespace {
+
+// 10^0 to 10^19, each exact in extended precision (5^19 < 2^64): the
+// factors by which Scale divides a mantissa with up to 19 digits after its
+// point and no exponent, which it builds exactly from the same powers.
+constexpr long double ExactPowersOfTen[20] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+};
+
+// ParseReal within the conversion environment, every form of token.
+[[gnu::noinline]] bool ParseAnyReal(const uint8_t* text, size_t count, long double& value) {
   value = 0;
-  // The sign is taken without a branch: which tokens have one is anybody's
-  // guess, and so would be the branch.
   uint8_t first = count > 0 ? text[0] : 0;
   bool negative = first == '-';
   size_t k = static_cast<size_t>(negative) | static_cast<size_t>(first == '+');
@@ -127,13 +121,134 @@ bool ParseReal(const uint8_t* text, size_t count, long double& value) {
     return false;
   }
 
-  ConversionEnvironment environment;
   long double m = digits <= ExactDigits ? static_cast<long double>(exact)
                                         : LongMantissa(text, mantissaStart, mantissaEnd);
   long double result = Scale(m, exponent - fraction);
   if (std::isinf(result)) return false;
   // Times 1 or -1: exact, and as -result gives it (-0 from 0 included).
   value = result * Signs[negative];
+  return true;
+}
+
+// ParseReal within the conversion environment. Mostly a token is a short
+// mantissa, signed or not, with no exponent: its value is then its digits
+// as an integer divided by an exact power of ten, which is what Scale gives
+// it (M and 10^|P| exact, one rounding). Every other token is left to
+// ParseAnyReal.
+bool ParseRealHeld(const uint8_t* text, size_t count, long double& value) {
+  const uint8_t* end = text + count;
+  const uint8_t* p = text;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  uint64_t exact = 0;
+  const uint8_t* digitsStart = p;
+  for (; p != end && static_cast<uint8_t>(*p - '0') <= 9; ++p) exact = exact * 10 + (*p - '0');
+  const uint8_t* fractionStart = p;
+  bool point = p != end && *p == '.';
+  if (point) {
+    fractionStart = ++p;
+    for (; p != end && static_cast<uint8_t>(*p - '0') <= 9; ++p) exact = exact * 10 + (*p - '0');
+  }
+  // At most 19 digits, and something besides the sign: a digit or the point.
+  size_t fraction = static_cast<size_t>(p - fractionStart);
+  size_t digits = static_cast<size_t>(p - digitsStart) - (point ? 1 : 0);
+  if (p != end || digits > 19 || p == digitsStart) return ParseAnyReal(text, count, value);
+  long double result = static_cast<long double>(exact) / ExactPowersOfTen[fraction];
+  value = negative ? -result : result;  // -0 from 0 included
+  return true;
+}
+
+}  // namespace
+
+bool ParseReal(const uint8_t* text, size_t count, long double& value) {
+  if (environmentHeld) return ParseRealHeld(text, count, value);
+  std::fenv_t caller;
+  EnterConversionEnvironment(caller);
+  bool converted = ParseRealHeld(text, count, value);
+  std::fesetenv(&caller);
+  return converted;
+}
+
+bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value) {
+  // ParseRealHeld's short mantissa, its loops ended by the separator.
+  if (!environmentHeld) return ParseReal(text, count, value);
+  const uint8_t* p = text;
+  bool negative = *p == '-';
+  p += static_cast<size_t>(negative) | static_cast<size_t>(*p == '+');
+  const uint8_t* digitsStart = p;
+  uint64_t exact = 0;
+  for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9; ++p) exact = exact * 10 + digit;
+  const uint8_t* fractionStart = p;
+  bool point = *p == '.';
+  if (point) {
+    fractionStart = ++p;
+    for (uint32_t digit; (digit = static_cast<uint8_t>(*p - '0')) <= 9; ++p) {
+      exact = exact * 10 + digit;
+    }
+  }
+  size_t fraction = static_cast<size_t>(p - fractionStart);
+  size_t digits = static_cast<size_t>(p - digitsStart) - (point ? 1 : 0);
+  if (p != text + count || digits > 19 || p == digitsStart) return ParseAnyReal(text, count, value);
+  long double result = static_cast<long double>(exact) / ExactPowersOfTen[fraction];
+  value = negative ? -result : result;
+  return true;
+}
+
+namespace {
+
+constexpr double PowersOfTenInDouble[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+}  // namespace
+
+bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
+  // The token's characters are looked at together, and its shape (a sign
+  // or not, where the point stands, how many digits) decides no branch:
+  // tables mix them too freely for any guess of it to hold. A token of one
+  // to seven digits has at most nine characters.
+  if (!environmentHeld || count > 9) return false;
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const auto n = static_cast<uint32_t>(count);
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const uint32_t inToken = (1u << n) - 1;
+  const uint32_t digitBits = static_cast<uint32_t>(_mm_movemask_epi8(isDigit)) & inToken;
+  const uint32_t pointBits =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')))) & inToken;
+  const uint32_t negative = text[0] == '-';
+  const uint32_t sign = negative | static_cast<uint32_t>(text[0] == '+');
+  const uint32_t hasPoint = pointBits != 0;
+  // Every character a digit but a sign in front and one point; one to seven
+  // digits.
+  const uint32_t digits = n - sign - hasPoint;
+  if ((digitBits | pointBits | sign) != inToken || (pointBits & (pointBits - 1)) != 0 ||
+      digits - 1 > 6) {
+    return false;
+  }
+
+  // The mantissa's m characters after the sign, at most eight, as bytes in
+  // their order (the first the lowest): the digits' values, the point 0.
+  // A mask of the bytes below k is made in two shifts, so that k may be 8.
+  auto bytesBelow = [](uint32_t k) { return (uint64_t{1} << (4 * k) << (4 * k)) - 1; };
+  const __m128i digitValues = _mm_and_si128(values, isDigit);
+  const auto fromFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(digitValues));
+  const auto fromSecond = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(digitValues, 1)));
+  const uint32_t m = n - sign;
+  const uint64_t mantissa =
+      (fromFirst ^ ((fromFirst ^ fromSecond) & (0u - static_cast<uint64_t>(sign)))) & bytesBelow(m);
+  // The digits before the point move one byte on, over it: the digits then
+  // make one run, ending at the mantissa's last character.
+  const auto pointLane = static_cast<uint32_t>(std::countr_zero((pointBits >> sign) | (1u << m)));
+  const uint64_t before = bytesBelow(pointLane);
+  const uint64_t run = ((mantissa & before) << (8 * hasPoint)) | (mantissa & ~before);
+  // Eight digits, the run's last in the last byte, put together pairwise:
+  // pairs, fours, then the eight.
+  uint64_t v = run << (8 * (8 - m));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  const auto a = static_cast<uint32_t>(v * 10000 + (v >> 32));
+  const uint32_t fraction = (m - 1 - pointLane) & (0u - hasPoint);  // 0 without a point
+  const auto stored = static_cast<float>(static_cast<double>(a) / PowersOfTenInDouble[fraction]);
+  single = std::bit_cast<float>(std::bit_cast<uint32_t>(stored) | negative << 31);
   return true;
 }
 

@@ -27,6 +27,23 @@ void ReleaseConversionEnvironment(const std::fenv_t& caller);
 // False for a malformed token or a value beyond the extended range.
 bool ParseReal(const uint8_t* text, size_t count, long double& value);
 
+// ParseReal for a token that is followed by a separator (text[count] can be
+// read and is a character of code 0 to 32): the same result, with fewer
+// tests on the way.
+bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
+
+// StoreSingle(value) of ParseReal's value, for the usual token: a plain
+// mantissa (a sign, digits and a point) of one to seven digits, read within
+// a run's conversion environment. Its value a / 10^f (a below 2^24, f at
+// most 7) lies too far from every point halfway between two singles for
+// either the extended or the double rounding of it to reach one, unless it
+// is that point, which both hold exactly: so the single is found in double
+// precision, without the extended value. The token has count characters
+// (from 1) and sixteen can be read from text. False, with single
+// untouched, for every other token or outside a run; the token is then
+// ParseReal's to convert.
+bool ParseShortSingle(const uint8_t* text, size_t count, float& single);
+
 // Whether value rounds to a finite single: below the halfway point between
 // the largest single and 2^128 in magnitude.
 bool FitsSingle(long double value);

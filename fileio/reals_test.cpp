@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,8 +115,8 @@ Ext Round128(U128 q, bool sticky, int exp) {
 
 Ext RoundBig(const Big& n) {
   int length = n.BitLength();
-  if (length <= 64) {
-    uint64_t v = 0;
+  if (length <= 66) {  // fits Round128 whole
+    U128 v = 0;
     for (size_t k = n.limbs.size(); k-- > 0;) v = (v << 32) | n.limbs[k];
     return Round128(v, false, 0);
   }
@@ -297,6 +298,35 @@ TEST(ParseReal, LongMantissasAccumulateInExtendedPrecision) {
   EXPECT_NE(ModelValue(rows[1].digits, 0), RoundedOnce(rows[1].digits));
 }
 
+TEST(ParseReal, PlainMantissasOfEveryShapeFollowTheModel) {
+  // Mantissas of 1 to 21 digits, a point anywhere among them or none, with
+  // and without a sign, as tables hold their corrections: up to 19 digits
+  // they are converted in one division, beyond that step by step, and both
+  // must give what the reading rules give.
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 20000; ++k) {
+    size_t length = 1 + random() % (k % 2 == 0 ? 6 : 21);
+    std::string digits;
+    for (size_t i = 0; i < length; ++i) digits += static_cast<char>('0' + random() % 10);
+    size_t point = random() % (length + 2);  // past the end: no point
+    std::string token = digits;
+    int p = 0;
+    if (point <= length) {
+      token.insert(point, ".");
+      p = -static_cast<int>(length - point);
+    }
+    const char* signs[] = {"", "-", "+"};
+    const char* sign = signs[random() % 3];
+    token = sign + token;
+    SCOPED_TRACE(token);
+    long double expected = ModelValue(digits, p);
+    if (sign[0] == '-') expected = -expected;
+    long double value = ParseOk(token);
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(std::signbit(value), std::signbit(expected));
+  }
+}
+
 TEST(ParseReal, LargeExponentsScaleThroughTheConstants) {
   for (int p : {4000, -4000, 4096, -4096, 4932, -4931}) {
     std::string token = "1E" + std::to_string(p);
@@ -351,6 +381,82 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 }
 
 // ---------------------------------------------------------------------------
+
+// ParseShortSingle against ParseReal and StoreSingle, within a held
+// environment as a run holds it: for every token of mantissas up to
+// maxDigits digits (signs and every place of the point included), then
+// randomCount of seven digits. Returns how many disagreed.
+int64_t CompareSingles(int maxDigits, int64_t randomCount) {
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  int64_t mismatches = 0;
+  auto compare = [&](const std::string& token) {
+    std::string text = token + "\r\n3.25\r\n12.7500\r\n";  // sixteen to be read, and more
+    const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
+    float single = -1;
+    long double value;
+    bool read = ParseShortSingle(chars, token.size(), single);
+    bool parsed = ParseReal(chars, token.size(), value);
+    if (!read || !parsed ||
+        std::bit_cast<uint32_t>(single) != std::bit_cast<uint32_t>(StoreSingle(value))) {
+      if (++mismatches <= 5) {
+        ADD_FAILURE() << token << ": " << read << " " << single << ", not " << StoreSingle(value);
+      }
+    }
+  };
+  auto tokens = [&](const std::string& digits) {
+    for (size_t point = 0; point <= digits.size() + 1; ++point) {
+      std::string token = digits;
+      if (point <= digits.size()) token.insert(point, ".");
+      for (const char* sign : {"", "-", "+"}) compare(sign + token);
+    }
+  };
+  for (int length = 1; length <= maxDigits; ++length) {
+    int64_t end = 1;
+    for (int k = 0; k < length; ++k) end *= 10;
+    for (int64_t n = 0; n < end; ++n) {
+      std::string digits = std::to_string(n);
+      tokens(std::string(static_cast<size_t>(length) - digits.size(), '0') + digits);
+    }
+  }
+  std::mt19937_64 random(11);
+  for (int64_t k = 0; k < randomCount; ++k) {
+    std::string digits = std::to_string(random() % 10000000);
+    tokens(std::string(7 - digits.size(), '0') + digits);
+  }
+  ReleaseConversionEnvironment(caller);
+  return mismatches;
+}
+
+TEST(ParseShortSingle, GivesTheSingleOfTheExtendedValue) {
+  EXPECT_EQ(CompareSingles(4, 20000), 0);
+}
+
+// Every mantissa of up to seven digits: run by hand
+// (--gtest_also_run_disabled_tests) after a change to the conversion.
+TEST(ParseShortSingle, DISABLED_GivesTheSingleOfTheExtendedValueForEveryToken) {
+  EXPECT_EQ(CompareSingles(7, 0), 0);
+}
+
+TEST(ParseShortSingle, LeavesEveryOtherTokenToParseReal) {
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  for (std::string token : {"12345678", "1234.5678", "0.0000001", "-00000000", "1E2", "1e2", ".",
+                            "-.", "+", "-", "1.2.3", "1,5", "$5", "5x", "1-2", "--5", "+-5", "5-",
+                            "123456789012345"}) {
+    SCOPED_TRACE(token);
+    std::string text = token + std::string(16, ' ');
+    float single = 42;
+    EXPECT_FALSE(ParseShortSingle(reinterpret_cast<const uint8_t*>(text.data()), token.size(),
+                                  single));
+    EXPECT_EQ(single, 42);
+  }
+  ReleaseConversionEnvironment(caller);
+  // Outside a run there is no environment to convert in.
+  float single = 42;
+  EXPECT_FALSE(ParseShortSingle(reinterpret_cast<const uint8_t*>("2.5             "), 3, single));
+  EXPECT_EQ(single, 42);
+}
 
 TEST(StoreSingle, RoundsToNearestTiesToEven) {
   struct Row {

@@ -81,6 +81,28 @@ uint32_t LineStops(Chunk x) {
   return static_cast<uint32_t>(_mm_movemask_epi8(stops));
 }
 
+// One bit for each of the sixteen characters of x that is c.
+uint32_t CharacterBits(Chunk x, uint8_t c) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
+// Whether the first stop among the sixteen characters of x is a carriage
+// return with a character after it among them: count then receives how
+// many come before it, and end how many the line end takes them to (past
+// its line feed, if one follows). The stops and line feeds are found
+// together, so that where the next line starts waits for no further look
+// at the buffer, and whether the line end comes at once or after more
+// characters decides no branch.
+bool LineEndInChunk(Chunk x, uint32_t& count, uint32_t& end) {
+  uint32_t returns = CharacterBits(x, CarriageReturn);
+  uint32_t stops = returns | CharacterBits(x, EndOfFileMark);
+  uint32_t first = stops & (0u - stops);  // the bit of the first stop
+  if ((returns & first & 0x7FFFu) == 0) return false;
+  count = static_cast<uint32_t>(std::countr_zero(first));
+  end = count + 1 + ((CharacterBits(x, LineFeed) >> (count + 1)) & 1);
+  return true;
+}
+
 // How many of the count characters at p come before the first carriage
 // return or end-of-file mark (count when there is none).
 uint32_t LineStop(const uint8_t* p, uint32_t count) {
@@ -94,15 +116,20 @@ uint32_t LineStop(const uint8_t* p, uint32_t count) {
   return k;
 }
 
+// One bit for each of the sixteen characters of x that is not a token
+// character: a separator (codes 0 to 32) or the end-of-file mark, the
+// characters that the minimum with 32 leaves as they are.
+uint32_t TokenStops(Chunk x) {
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+}
+
 // How many of the characters at p are token characters (above 32), up to
 // limit; the first is one, and room characters are there to look at.
 uint32_t TokenLength(const uint8_t* p, uint32_t room, uint32_t limit) {
   uint32_t k = 1;
   if (room >= ChunkSize) {
-    // A separator is a character that the minimum with 32 leaves as it is.
-    Chunk x = LoadChunk(p);
-    uint32_t separators = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x)));
+    uint32_t separators = TokenStops(LoadChunk(p));
     if (separators != 0) {
       uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
       return length < limit ? length : limit;
@@ -148,7 +175,8 @@ uint32_t CopyToLineStop(const uint8_t* from, uint8_t* to, uint32_t count) {
 // separator or end-of-file mark, the physical end, or max characters. It is
 // read where it lies in the buffer when it ends there (token points into the
 // buffer), and gathered into scratch when it goes on into the next block.
-int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+[[gnu::noinline]] int ReadTokenAnywhere(TextRec& f, uint8_t* scratch, int max,
+                                         const uint8_t*& token) {
   uint32_t next = f.BufPos;
   for (;;) {
     if (next == f.BufEnd) {
@@ -176,6 +204,22 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   std::memcpy(scratch, start, length);
   token = scratch;
   return GatherToken(f, scratch, static_cast<int>(length), max);
+}
+
+// Mostly the token starts at the next character, where the line before
+// ended, and ends within sixteen characters: it is then taken at once.
+inline int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next >= ChunkSize && f.Buffer[next] > ' ') {
+    if (uint32_t separators = TokenStops(LoadChunk(f.Buffer + next)); separators != 0) {
+      uint32_t length = static_cast<uint32_t>(std::countr_zero(separators));
+      if (length > static_cast<uint32_t>(max)) length = static_cast<uint32_t>(max);
+      f.BufPos = next + length;
+      token = f.Buffer + next;
+      return static_cast<int>(length);
+    }
+  }
+  return ReadTokenAnywhere(f, scratch, max, token);
 }
 
 // The rest of a field that reaches the end of the buffer, block by block.
@@ -207,12 +251,36 @@ int ReadToken(TextRec& f, uint8_t* scratch, int max, const uint8_t*& token) {
   }
 }
 
+// ReadTextLine for every line, wherever it lies, reading allowed.
+[[gnu::noinline]] void ReadLineAnywhere(TextRec& f, String& line) {
+  constexpr uint32_t wanted = String::Capacity;
+  uint32_t next = f.BufPos;
+  uint32_t room = f.BufEnd - next;
+  uint32_t count = CopyToLineStop(f.Buffer + next, line.chars, room < wanted ? room : wanted);
+  f.BufPos = next + count;
+  if (count == room && count < wanted) count = ReadFieldAcrossBlocks(f, line.chars, count, wanted);
+  line.len = static_cast<uint8_t>(count);
+  SkipTextLine(f);
+}
+
 // Sets 106 for a malformed token, unless a failed read is already pending.
 void Malformed() {
   if (InOutRes == 0) InOutRes = error::InvalidNumber;
 }
 
 }  // namespace
+
+void ClearTextRec(TextRec& f) {
+  f.Handle = 0;
+  f.Mode = 0;
+  f.BufSize = 0;
+  f.BufPos = 0;
+  f.BufEnd = 0;
+  f.BlockStart = 0;
+  f.InOutFunc = nullptr;
+  f.FlushFunc = nullptr;
+  f.Name = String{};
+}
 
 void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
   f.Name = name;
@@ -285,6 +353,28 @@ void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N) {
   len = static_cast<uint8_t>(count);
 }
 
+void ReadTextLine(TextRec& f, String& line) {
+  line.len = 0;
+  line.cut = false;
+  if (!ReadingAllowed(f)) return;
+  // Mostly the line is shorter than sixteen characters, and its carriage
+  // return and the character after it are in the buffer: the line is then
+  // copied in one piece (the characters after it are no part of it), and
+  // its line end taken here.
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next > ChunkSize) {
+    Chunk x = LoadChunk(f.Buffer + next);
+    if (uint32_t count, end; LineEndInChunk(x, count, end)) {
+      _mm_storeu_si128(reinterpret_cast<Chunk*>(line.chars), x);
+      line.len = static_cast<uint8_t>(count);
+      f.BufPos = next + end;
+      if (f.FlushFunc != nullptr) f.FlushFunc(f);
+      return;
+    }
+  }
+  ReadLineAnywhere(f, line);
+}
+
 uint8_t ReadTextChar(TextRec& f) {
   if (!ReadingAllowed(f)) return EndOfFileMark;
   if (!NextAvailable(f)) return EndOfFileMark;
@@ -312,20 +402,38 @@ long double ReadTextReal(TextRec& f) {
   int count = ReadToken(f, scratch, RealTokenMax, token);
   if (count == 0) return 0;
   long double value;
-  if (!ParseReal(token, static_cast<size_t>(count), value)) {
+  // A token that stops short of its limit where it lies in the buffer is
+  // followed there by its separator or end-of-file mark.
+  bool separated = token != scratch && count < RealTokenMax;
+  if (!(separated ? ParseSeparatedReal(token, static_cast<size_t>(count), value)
+                  : ParseReal(token, static_cast<size_t>(count), value))) {
     Malformed();
     return 0;
   }
   return value;
 }
 
+bool ReadTextSingle(TextRec& f, float& single) {
+  if (InOutRes != 0 || f.Mode != fmInput) return false;
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next < ChunkSize || f.Buffer[next] <= ' ') return false;
+  uint32_t separators = TokenStops(LoadChunk(f.Buffer + next));
+  if (separators == 0) return false;
+  auto length = static_cast<uint32_t>(std::countr_zero(separators));
+  if (!ParseShortSingle(f.Buffer + next, length, single)) return false;
+  f.BufPos = next + length;
+  return true;
+}
+
 void SkipTextLine(TextRec& f) {
   if (!ReadingAllowed(f)) return;
   // Mostly the line end is the next character, where a field or a token
-  // stopped; the rest of the line is looked for otherwise.
+  // stopped, or a few after it, past a remark; the rest of the line is
+  // looked for block by block otherwise.
   uint32_t next = f.BufPos;
-  if (next + 1 < f.BufEnd && f.Buffer[next] == CarriageReturn) {
-    f.BufPos = f.Buffer[next + 1] == LineFeed ? next + 2 : next + 1;
+  if (uint32_t count, end; f.BufEnd - next > ChunkSize &&
+                           LineEndInChunk(LoadChunk(f.Buffer + next), count, end)) {
+    f.BufPos = next + end;
   } else {
     SkipToLineEnd(f);
   }

@@ -35,11 +35,17 @@ struct TextRec {
   TextFunc InOutFunc;
   TextFunc FlushFunc;  // may be empty
   String Name;  // empty for the standard input or output
+  // Every field above is one that ClearTextRec zeroes.
   uint8_t Buffer[InputBlockSize];
 };
 
 extern TextRec Input;
 extern TextRec Output;
+
+// Zeroes every field of f but the characters of its buffer: what zeroing
+// the whole record gives, since a character counts only once a read has put
+// it there (below BufEnd), without writing (and first touching) the buffer.
+void ClearTextRec(TextRec& f);
 
 // Records the name (up to a zero byte in it) and the block size (1 to
 // InputBlockSize); Mode becomes fmClosed. No system call; cannot fail.
@@ -59,6 +65,10 @@ void ReadTextField(TextRec& f, ShortString<N>& s) {
   s.cut = false;
 }
 
+// A whole line: ReadTextField into line, then SkipTextLine, in one go where
+// the line and its line end lie in the buffer.
+void ReadTextLine(TextRec& f, String& line);
+
 // The next character whatever its code, or 26 at the physical end.
 uint8_t ReadTextChar(TextRec& f);
 
@@ -67,6 +77,13 @@ uint8_t ReadTextChar(TextRec& f);
 // a malformed one sets 106 and gives 0.
 int32_t ReadTextInteger(TextRec& f);
 long double ReadTextReal(TextRec& f);
+
+// ReadTextReal and StoreSingle in one, for the usual token: one that starts
+// at the next character, ends within sixteen, and ParseShortSingle
+// converts. True with single the stored value and the token taken; false
+// with nothing done (not even a failure recorded) otherwise, the token then
+// ReadTextReal's to read.
+bool ReadTextSingle(TextRec& f, float& single);
 
 // Moves past the next line end; stops before an end-of-file mark.
 void SkipTextLine(TextRec& f);

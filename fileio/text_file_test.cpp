@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fileio/errors.h"
+#include "fileio/reals.h"
 #include "fileio/run.h"
 #include "tests/support/cases.h"
 #include "tests/support/descriptors.h"
@@ -47,6 +51,7 @@ std::string Escaped(const uint8_t* chars, size_t count) {
 //   F<n>  field of maximum n, shown as [chars]   C  one character
 //   S     line skip                              E  end test: end or more
 //   I     integer                                R  real (%Lg)
+//   L     whole line, shown as [chars]L          V  TMZ value, as its single (%a)
 // A number pending afterwards is shown as !<number> and cleared.
 std::string Trace(TextRec& f, const std::string& ops) {
   std::string out;
@@ -88,6 +93,24 @@ std::string Trace(TextRec& f, const std::string& ops) {
       case 'R': {
         char text[64];
         std::snprintf(text, sizeof text, "%Lg", ReadTextReal(f));
+        out += text;
+        break;
+      }
+      case 'L': {
+        String line;
+        ReadTextLine(f, line);
+        out += '[';
+        out += Escaped(line.chars, line.len);
+        out += "]L";
+        break;
+      }
+      case 'V': {
+        // As the TMZ compiler reads a value: the single at once where it can
+        // be, else the real stored as a single.
+        float single;
+        if (!ReadTextSingle(f, single)) single = StoreSingle(ReadTextReal(f));
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", static_cast<double>(single));
         out += text;
         break;
       }
@@ -207,6 +230,40 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RealAndTheRestOfItsLine", "2.5 hours\r\n-3", "R S I", "2.5 S -3"},
         ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"}),
     testkit::CaseName());
+
+// A long table of lines of every kind, read by every kind of operation: the
+// same at every block size as when read a character at a time. Its blocks
+// and the windows of characters the reading keeps are many, and end
+// everywhere.
+TEST_F(TextFile, LongTableReadsAlikeAtEveryBlockSize) {
+  std::mt19937 random(5);
+  const char* pieces[] = {"3.5", "-2.75", "12", "+0.25", "1E2", "7 remark", "$1F", "-",
+                          "01.04.1981", "#Zone 7 with a longer remark than sixteen", "", " ",
+                          "\t5", ";", "x1.5", "1234567.5", ".5", "2.", "9999999", "00000001.5"};
+  const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\r\r\n", "\n\r\n"};
+  std::string text, ops;
+  const char opKinds[] = {'L', 'L', 'V', 'V', 'I', 'R', 'F', 'C', 'E'};
+  for (int k = 0; k < 3000; ++k) {
+    text += pieces[random() % std::size(pieces)];
+    text += ends[random() % std::size(ends)];
+    char op = opKinds[random() % std::size(opKinds)];
+    ops += op;
+    if (op == 'F') ops += std::to_string(1 + random() % 20);
+    if (op == 'V' || op == 'I' || op == 'R' || op == 'F') ops += " S";
+    ops += ' ';
+  }
+  text += "5\x1a" "after the mark";
+  ops += "L V S E C L";
+  std::string expected = Read(text, ops, 1);
+  for (uint32_t blockSize : {2u, 3u, 15u, 16u, 17u, 33u, 63u, 64u, 65u, 127u, 128u, 4096u,
+                             InputBlockSize}) {
+    std::fenv_t caller;
+    HoldConversionEnvironment(caller);  // as a run, where values go the short way
+    std::string trace = Read(text, ops, blockSize);
+    ReleaseConversionEnvironment(caller);
+    EXPECT_EQ(trace, expected) << "blocks of " << blockSize;
+  }
+}
 
 // The offset of the next character counts what each operation took, the
 // blocks read before it included: an end-of-file mark is taken only by a

@@ -1,16 +1,23 @@
 #include "records/layouts.h"
 
 #include <bit>
+#include <cstring>
 
 namespace popr {
 
 namespace {
 
 void EncodeFixed32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
+  // Low byte first: on a processor that stores them so, the four bytes go
+  // out in one store.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &value, sizeof value);
+  } else {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 24);
+  }
 }
 
 uint32_t DecodeFixed32(const uint8_t* in) {

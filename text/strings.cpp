@@ -20,6 +20,8 @@ String Trim(const String& S) {
 }
 
 int TrimmedLength(const String& S) {
+  // Mostly neither end is blank, and nothing need be counted.
+  if (S.len > 0 && !IsBlank(S.chars[0]) && !IsBlank(S.chars[S.len - 1])) return S.len;
   int end = S.len;
   while (end > 0 && IsBlank(S.chars[end - 1])) --end;
   int start = 0;

@@ -25,6 +25,8 @@ TEST(Trim, StripsCodesUpTo0x20AtBothEnds) {
       {"\x21!", "\x21!"},
       {std::string("\0X\0", 3), "X"},
       {"X", "X"},
+      {" X", "X"},
+      {"X ", "X"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.in));

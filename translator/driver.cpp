@@ -19,7 +19,8 @@ namespace popr {
 
 namespace {
 
-// The state of one run, zeroed when the run starts.
+// The state of one run, zeroed when the run starts (ClearRunState, field by
+// field).
 struct RunState {
   String lineText;        // s: the line last read from either table
   TextRec zonesTable;     // f
@@ -37,6 +38,20 @@ struct RunState {
 static_assert(std::is_trivially_destructible_v<RunState>);
 
 RunState run;
+
+// run = RunState{} but for the characters of the two input buffers, which no
+// read looks at before it has filled them: zeroing them would write 128 KiB,
+// and fault in on the first run the pages a zones table alone never needs.
+void ClearRunState() {
+  run.lineText = String{};
+  ClearTextRec(run.zonesTable);
+  ClearTextRec(run.summerTable);
+  run.zoneRecords = FileRec{};
+  run.summerRecords = FileRec{};
+  run.tmz = false;
+  run.line = 0;
+  run.summerPass = false;
+}
 
 void WriteUsage() {
   WriteLine("", place::UsageGap);
@@ -93,7 +108,7 @@ void RunSummerPass() {
 }
 
 void MainFlow() {
-  run = RunState{};
+  ClearRunState();
   SetDefaultYear();
   WriteLine("Local-Greenwich Time Corrections Translator For TALVIK", place::Banner);
   if (ArgumentCount() < 2) {

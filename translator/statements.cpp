@@ -30,8 +30,7 @@ void WriteLine(const char* text, uint16_t place) {
 }
 
 void ReadLine(TextRec& file, String& line, uint16_t place) {
-  ReadTextField(file, line);
-  SkipTextLine(file);
+  ReadTextLine(file, line);
   CheckInOutRes(place);
 }
 

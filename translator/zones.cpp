@@ -25,6 +25,14 @@ struct Tmz {
   static constexpr uint16_t DatePlace = place::TmzDate;
   static constexpr uint16_t ValuePlace = place::TmzValue;
   static float ReadCorrection(TextRec& table, TableObserver* observer) {
+    // Mostly the single is found from the token at once. Such a value fits
+    // a single: the check, made on the single, passes as it would on the
+    // value read. An observer is told the value read, so it takes the
+    // general way.
+    if (float single; observer == nullptr && ReadTextSingle(table, single)) {
+      CheckSingle(single, place::TmzStore);
+      return single;
+    }
     long double value = ReadTextReal(table);
     if (observer != nullptr) observer->ValueRead(value);
     CheckSingle(value, place::TmzStore);
