@@ -401,6 +401,38 @@ TEST(KeyboardBreak, RunStartedWithBreaksIgnoredKeepsIgnoringThem) {
 // previous disposition back: the test holds a handler that lets it pass.
 void LetSignalPass(int) {}
 
+// Lets SIGINT pass for as long as it lives, then puts back the disposition
+// it found.
+class SigintPasses {
+ public:
+  SigintPasses() {
+    struct sigaction passing = {};
+    passing.sa_handler = LetSignalPass;
+    sigemptyset(&passing.sa_mask);
+    passing.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &passing, &before_);
+  }
+  ~SigintPasses() { sigaction(SIGINT, &before_, nullptr); }
+  SigintPasses(const SigintPasses&) = delete;
+  SigintPasses& operator=(const SigintPasses&) = delete;
+
+ private:
+  struct sigaction before_;
+};
+
+// Waits until the fake sees a call of op under way, then sends SIGINT to
+// thread every millisecond for as long as the call lasts; at the deadline
+// it gives up either wait.
+void BreakWhileInCall(const FaultFake& fake, Op op, pthread_t thread,
+                      std::chrono::steady_clock::time_point deadline) {
+  while (!fake.InCall(op) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const timespec pause = {0, 1000000};
+  while (fake.InCall(op) && std::chrono::steady_clock::now() < deadline) {
+    pthread_kill(thread, SIGINT);
+    nanosleep(&pause, nullptr);
+  }
+}
+
 TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   TempDir dir;
   std::string fifoPath = dir.Path("fifo");
@@ -408,25 +440,15 @@ TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   // Held open for writing too, so that a read waits instead of ending.
   int fifo = open(fifoPath.c_str(), O_RDWR);
   ASSERT_GE(fifo, 0);
-  struct sigaction passing = {};
-  passing.sa_handler = LetSignalPass;
-  sigemptyset(&passing.sa_mask);
-  passing.sa_flags = SA_RESTART;
-  struct sigaction before;
-  sigaction(SIGINT, &passing, &before);
+  SigintPasses passes;
   FaultFake fake;
 
   pthread_t runThread = pthread_self();
   std::thread sender([runThread, fifo, &fake] {
     // A run that never reads, or a read that no break interrupts, fails the
     // test instead of hanging it: after the deadline the read is fed.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fake.InCall(Op::Read) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    const timespec pause = {0, 1000000};
-    while (fake.InCall(Op::Read) && std::chrono::steady_clock::now() < deadline) {
-      pthread_kill(runThread, SIGINT);
-      nanosleep(&pause, nullptr);
-    }
+    BreakWhileInCall(fake, Op::Read, runThread,
+                     std::chrono::steady_clock::now() + std::chrono::seconds(10));
     if (fake.InCall(Op::Read)) {
       ADD_FAILURE() << "the break did not interrupt the read";
       EXPECT_EQ(write(fifo, "\r", 1), 1);
@@ -445,7 +467,6 @@ TEST(KeyboardBreak, BlockedReadEndsTheRunWith255) {
   }
   sender.join();
   close(fifo);
-  sigaction(SIGINT, &before, nullptr);
 
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.console, "Compile Zones: +");
@@ -547,12 +568,7 @@ class BlockedOutput {
 
 TEST_P(BlockedConsole, BreakWritesTheWaitingTextWithoutHanging) {
   const BlockedCase& c = GetParam();
-  struct sigaction passing = {};
-  passing.sa_handler = LetSignalPass;
-  sigemptyset(&passing.sa_mask);
-  passing.sa_flags = SA_RESTART;
-  struct sigaction before;
-  sigaction(SIGINT, &passing, &before);
+  SigintPasses passes;
   BlockedOutput output(c.output);
   FaultFake fake;
   std::atomic<bool> runDone{false};
@@ -560,18 +576,14 @@ TEST_P(BlockedConsole, BreakWritesTheWaitingTextWithoutHanging) {
   pthread_t runThread = pthread_self();
   std::thread sender([&] {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fake.InCall(Op::Write) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    const timespec pause = {0, 1000000};
-    while (fake.InCall(Op::Write) && std::chrono::steady_clock::now() < deadline) {
-      pthread_kill(runThread, SIGINT);
-      nanosleep(&pause, nullptr);
-    }
+    BreakWhileInCall(fake, Op::Write, runThread, deadline);
     if (c.released) {
       output.Release();
       return;
     }
     // Not released: the run must end by itself; after the deadline it is
     // released so that a hanging run fails the test instead of hanging it.
+    const timespec pause = {0, 1000000};
     while (!runDone && std::chrono::steady_clock::now() < deadline) nanosleep(&pause, nullptr);
     if (!runDone) {
       output.Release();  // first: the failure is printed to the blocked output
@@ -586,7 +598,6 @@ TEST_P(BlockedConsole, BreakWritesTheWaitingTextWithoutHanging) {
   runDone = true;
   sender.join();
   std::string console = output.Finish();
-  sigaction(SIGINT, &before, nullptr);
 
   EXPECT_EQ(exitCode, c.exitCode);
   EXPECT_EQ(console, c.console);
