@@ -74,4 +74,15 @@ Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds) {
   return (Hours % (MaxHours + 1)) * SecondsInHour + Minutes * SecondsInMinute + Seconds;
 }
 
+int Weekday(Date date) { return static_cast<int>(((date + 3) % 7 + 7) % 7); }
+
+Date LastSundayOfMonth(Date date) {
+  int16_t day, month, year;
+  DateToDMY(date, day, month, year);
+  Date last = DMYtoDate(DaysInMonth(month, year), month, year);
+  return last - Weekday(last);
+}
+
+bool IsLastSundayOfMonth(Date date) { return LastSundayOfMonth(date) == date; }
+
 }  // namespace popr

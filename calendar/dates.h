@@ -53,6 +53,13 @@ bool DateToDMY(Date date, int16_t& Day, int16_t& Month, int16_t& Year);
 // (Hours modulo MaxHours + 1) * 3600 + Minutes * 60 + Seconds.
 Time HMStoTime(uint8_t Hours, uint8_t Minutes, uint8_t Seconds);
 
+// The day of the week of a day number, Sunday 0 to Saturday 6: day 0,
+// 17 November 1858, was a Wednesday.
+int Weekday(Date date);
+// The last Sunday of the month of a day that DateToDMY gives a date for.
+Date LastSundayOfMonth(Date date);
+bool IsLastSundayOfMonth(Date date);
+
 namespace detail {
 
 // The month term of the day number (30.6001 * (month + 1), January and

@@ -111,6 +111,9 @@ PictureLayout::PictureLayout(const DateString& text) : length(text.len) {
   twoTwoFourDate = day.length == 2 && monthOrMinutes.length == 2 && year.length == 4;
 }
 
+const PictureLayout DatePicture{DateString(DatePictureText)};
+const PictureLayout TimePicture{DateString(TimePictureText)};
+
 void ExtractFromPicture(const DateString& Picture, const DateString& S, uint8_t Ch, int16_t& I) {
   I = 0;
   uint8_t letter = UpperLatin(Ch);

@@ -50,6 +50,14 @@ struct PictureLayout {
   bool twoTwoFourDate = false;
 };
 
+// The pictures of popr's tables: the date of a zone's date line, of a
+// summer block's 1 January and of a switch line, and the time of a switch
+// line; and their layouts, found once.
+inline constexpr char DatePictureText[] = "dd.mm.yyyy";
+inline constexpr char TimePictureText[] = "hh:mm";
+extern const PictureLayout DatePicture;
+extern const PictureLayout TimePicture;
+
 // I receives the value of the field of letter Ch (lower case), or 0 when the
 // picture lacks the letter, S is not as long as Picture, or the field text
 // (blanks dropped) does not convert.

@@ -123,6 +123,16 @@ void OpenTextOutput(TextRec& f) {
   }
 }
 
+void OpenTextSink(TextRec& f) {
+  if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
+  f.Mode = fmOutput;
+  f.Handle = -1;
+  f.BufPos = 0;
+  f.BufEnd = 0;
+  f.InOutFunc = [](TextRec& sink) { sink.BufPos = 0; };
+  f.FlushFunc = nullptr;
+}
+
 void WriteTextString(TextRec& f, const String& s, int16_t width) {
   PutItem(f, s.chars, s.len, width);
 }

@@ -15,6 +15,10 @@ namespace popr {
 // output. Chooses the device or file write by what the handle refers to.
 void OpenTextOutput(TextRec& f);
 
+// Opens a bound text file for output that takes every text and writes
+// none of it anywhere.
+void OpenTextSink(TextRec& f);
+
 // The item writes right-align their text in a field of width characters
 // (nothing is added for a width not above the text's length). Nothing is
 // put while InOutRes is pending; 105 when f is not open for output.

@@ -64,6 +64,8 @@ void WriteErrorMessage(uint16_t place) {
 
 }  // namespace
 
+bool RunInProgress() { return runActive; }
+
 void CheckInOutRes(uint16_t place) {
   if (InOutRes != 0) ErrorExit(InOutRes, place);
 }
@@ -86,7 +88,8 @@ void ErrorExit(int16_t number, uint16_t place) { EndRun(number, true, place); }
 
 void ProgramExit(int16_t code) { EndRun(code, false, 0); }
 
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole console) {
+int ExecuteRun(int argc, const char* const* argv, void (*flow)(void*), void* state,
+               RunConsole console) {
   // The break handler first: a break in the first instant ends the run with
   // 255 like any other, not the process by the signal.
   InstallRunSignals();
@@ -100,9 +103,13 @@ int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(), RunConsole
   if (setjmp(runEnd) == 0) {
     BindTextFile(Input, "");
     OpenTextInput(Input);
-    BindTextFile(Output, console == RunConsole::Standard ? "" : "/dev/null", ConsoleBufSize);
-    OpenTextOutput(Output);
-    mainFlow();
+    BindTextFile(Output, "", ConsoleBufSize);
+    if (console == RunConsole::Standard) {
+      OpenTextOutput(Output);
+    } else {
+      OpenTextSink(Output);
+    }
+    flow(state);
     ProgramExit(0);
   }
   runActive = false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "fileio/errors.h"
 
@@ -16,6 +17,9 @@ namespace popr {
 
 // The exit code of the run; its low 8 bits are what the process exits with.
 extern int16_t ExitCode;
+
+// Whether a run is under way, between ExecuteRun's start and its end path.
+bool RunInProgress();
 
 // Ends the run with InOutRes when it is not 0.
 void CheckInOutRes(uint16_t place);
@@ -36,15 +40,28 @@ void CheckSingle(long double value, uint16_t place);
 [[noreturn]] void ProgramExit(int16_t code);
 
 // Where a run's console text goes. popr's runs write it to the standard
-// output. A run made only to watch what the compilers read (popr-check)
-// discards it: Output writes to /dev/null, and the "Runtime error" message
-// is not written, so the run prints nothing at all.
+// output. A run made only to watch what the compilers read (a companion's
+// reading of a table) discards it: Output takes the text and writes nothing,
+// and the "Runtime error" message is not written, so the run prints nothing
+// at all and makes no system call for its console.
 enum class RunConsole { Standard, Discarded };
 
 // One whole run: the command line recorded, InOutRes and ExitCode zeroed,
-// Input and Output opened, then mainFlow, which ends through the end path
+// Input and Output opened, then flow(state), which ends through the end path
 // (ProgramExit(0) when it returns). Gives back the exit code, 0 to 255.
-int ExecuteRun(int argc, const char* const* argv, void (*mainFlow)(),
+int ExecuteRun(int argc, const char* const* argv, void (*flow)(void*), void* state,
                RunConsole console = RunConsole::Standard);
+
+// The same with the flow's own state, which the caller owns and the flow
+// fills: ExecuteRun<MainFlow>(argc, argv, state). The end path may leave it
+// half-changed, so it holds plain data, as everything the run touches does.
+template <auto Flow, typename State>
+int ExecuteRun(int argc, const char* const* argv, State& state,
+               RunConsole console = RunConsole::Standard) {
+  static_assert(std::is_trivially_destructible_v<State>,
+                "a run's state is plain data: the end path leaves the run by a jump");
+  return ExecuteRun(
+      argc, argv, [](void* s) { Flow(*static_cast<State*>(s)); }, &state, console);
+}
 
 }  // namespace popr

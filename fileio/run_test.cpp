@@ -257,11 +257,11 @@ TEST(RunEnd, DiscardedConsolePrintsNothing) {
           const char* const argv[] = {"popr", nullptr};
           return ExecuteRun(
               1, argv,
-              [] {
+              [](void*) {
                 WriteLine("Compile Zones: +");
                 CheckRange(128, -128, 127, 0x0D60);
               },
-              RunConsole::Discarded);
+              nullptr, RunConsole::Discarded);
         },
         console);
     EXPECT_EQ(discarded.exitCode, 201);

@@ -57,7 +57,9 @@ extern "C" void OnInterrupt(int) { breakPending = 1; }
 extern "C" void OnEndAlarm(int) {}
 
 // Runs call until it is not interrupted by a signal other than a keyboard
-// break; errno is left as the last attempt set it.
+// break; errno is left as the last attempt set it. A call that a break
+// interrupted while the run ends, or outside a run, fails with EINTR: the
+// end path, or the companion program, acts on the break.
 template <typename Call>
 auto Retrying(Call call) {
   ActOnBreak();
@@ -66,7 +68,7 @@ auto Retrying(Call call) {
     if (result == -1 && errno == EINTR) {
       int saved = errno;
       ActOnBreak();
-      if (runEnding && breakPending) {
+      if (breakPending && (runEnding || !RunInProgress())) {
         errno = saved;
         return result;
       }
@@ -156,7 +158,7 @@ ssize_t EndingWrite(int fd, const void* buffer, size_t count) {
 }  // namespace
 
 void ActOnBreak() {
-  if (breakPending && !runEnding) {
+  if (breakPending && !runEnding && RunInProgress()) {
     breakPending = 0;
     ProgramExit(error::KeyboardBreak);
   }
@@ -214,31 +216,59 @@ int OsStat(const char* path, struct stat* status) {
   return Retrying([&] { return Sys.stat(path, status); });
 }
 
-void InstallRunSignals() {
-  breakPending = 0;
-  runEnding = false;
-  endBounded = false;
-  brokenWhileEnding = false;
+namespace {
+
+// Whether a companion program has its signals installed for its whole run.
+bool programSignals = false;
+struct sigaction programInterrupt;
+struct sigaction programPipe;
+
+void InstallSignals(struct sigaction& interruptBefore, struct sigaction& pipeBefore) {
   struct sigaction interrupt = {};
   interrupt.sa_handler = OnInterrupt;
   sigemptyset(&interrupt.sa_mask);
   interrupt.sa_flags = 0;  // no SA_RESTART: a blocked read or open must return
-  sigaction(SIGINT, &interrupt, &savedInterrupt);
+  sigaction(SIGINT, &interrupt, &interruptBefore);
   // A run started with breaks ignored (a background job) keeps ignoring them.
-  if (savedInterrupt.sa_handler == SIG_IGN) sigaction(SIGINT, &savedInterrupt, nullptr);
+  if (interruptBefore.sa_handler == SIG_IGN) sigaction(SIGINT, &interruptBefore, nullptr);
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &savedPipe);
+  sigaction(SIGPIPE, &ignore, &pipeBefore);
+}
+
+}  // namespace
+
+void InstallRunSignals() {
+  if (!programSignals) breakPending = 0;
+  runEnding = false;
+  endBounded = false;
+  brokenWhileEnding = false;
+  InstallSignals(savedInterrupt, savedPipe);
 }
 
 void RestoreRunSignals() {
   sigaction(SIGINT, &savedInterrupt, nullptr);
   sigaction(SIGPIPE, &savedPipe, nullptr);
+  if (!programSignals) breakPending = 0;
+}
+
+void InstallProgramSignals() {
+  breakPending = 0;
+  programSignals = true;
+  InstallSignals(programInterrupt, programPipe);
+}
+
+void RestoreProgramSignals() {
+  sigaction(SIGINT, &programInterrupt, nullptr);
+  sigaction(SIGPIPE, &programPipe, nullptr);
+  programSignals = false;
   breakPending = 0;
 }
 
 void NoteKeyboardBreak() { breakPending = 1; }
+
+bool BreakPending() { return breakPending != 0; }
 
 void SetRunEnding(bool ending, bool afterBreak) {
   runEnding = ending;

@@ -44,10 +44,18 @@ int OsStat(const char* path, struct stat* status);
 // ignored so that a closed pipe fails the write instead of killing the run.
 void InstallRunSignals();
 void RestoreRunSignals();
+// The same for the whole of a companion program, which acts on a break
+// itself (BreakPending) and makes runs of its own in between: a break stays
+// pending across them until the program has acted on it.
+void InstallProgramSignals();
+void RestoreProgramSignals();
 // Records a keyboard break, as the SIGINT handler does.
 void NoteKeyboardBreak();
 // Ends the run with 255 when a break is pending, unless the run is ending.
+// Outside a run (a companion program between its readings of a table) the
+// break stays pending for the program to act on.
 void ActOnBreak();
+bool BreakPending();
 // While the run is ending, a break no longer ends it a second time. The
 // end path's writes to the console wait for the output as long as it takes,
 // until a break: once the run ends after a break (afterBreak), or a break

@@ -1,7 +1,6 @@
 #include "fileio/text_file.h"
 
 #include <emmintrin.h>
-#include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
@@ -20,10 +19,6 @@ TextRec Output;
 
 namespace {
 
-constexpr uint8_t CarriageReturn = 13;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t EndOfFileMark = 26;
-
 constexpr int IntegerTokenMax = 32;
 constexpr int RealTokenMax = 64;
 
@@ -41,11 +36,21 @@ void BlockRead(TextRec& f) {
   f.BufEnd = static_cast<uint32_t>(count);
 }
 
+// The transfer routine of text in memory: its next block, as a read of the
+// file would give it.
+void BytesRead(TextRec& f) {
+  f.BlockStart += f.BufEnd;
+  f.BufPos = 0;
+  uint64_t left = f.BytesSize - f.BlockStart;
+  f.BufEnd = left < f.BufSize ? static_cast<uint32_t>(left) : f.BufSize;
+  if (f.BufEnd > 0) std::memcpy(f.Buffer, f.Bytes + f.BlockStart, f.BufEnd);
+}
+
 // Makes the next character available, reading a block when the buffer is
 // used up; false at the physical end.
 bool NextAvailable(TextRec& f) {
   if (f.BufPos < f.BufEnd) return true;
-  BlockRead(f);
+  f.InOutFunc(f);
   return f.BufPos < f.BufEnd;
 }
 
@@ -280,6 +285,8 @@ void ClearTextRec(TextRec& f) {
   f.InOutFunc = nullptr;
   f.FlushFunc = nullptr;
   f.Name = String{};
+  f.Bytes = nullptr;
+  f.BytesSize = 0;
 }
 
 void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
@@ -300,6 +307,8 @@ void BindTextFile(TextRec& f, const String& name, uint32_t blockSize) {
   f.BlockStart = 0;
   f.InOutFunc = nullptr;
   f.FlushFunc = nullptr;
+  f.Bytes = nullptr;
+  f.BytesSize = 0;
 }
 
 void OpenTextInput(TextRec& f) {
@@ -314,30 +323,26 @@ void OpenTextInput(TextRec& f) {
   f.BlockStart = 0;
   if (f.Name.Empty()) {
     f.Handle = 0;
-  } else {
-    int handle;
-    if (int16_t failure = OpenNamedFile(f.Name, SysOp::OpenInput, handle); failure != 0) {
-      InOutRes = failure;
-      f.Mode = fmClosed;
-      return;
-    }
-    // A directory opens for reading here, but is no text file.
-    struct stat status;
-    int16_t failure = 0;
-    if (OsFstat(handle, &status) != 0) {
-      failure = ErrorNumber(SysOp::OpenInput, errno);
-    } else if (S_ISDIR(status.st_mode)) {
-      failure = error::AccessDenied;
-    }
-    if (failure != 0) {
-      OsClose(handle);
-      InOutRes = failure;
-      f.Mode = fmClosed;
-      return;
-    }
-    f.Handle = handle;
+  } else if (int16_t failure = OpenNamedInput(f.Name, f.Handle); failure != 0) {
+    InOutRes = failure;
+    f.Mode = fmClosed;
+    return;
   }
   f.InOutFunc = BlockRead;
+  f.FlushFunc = nullptr;
+}
+
+void OpenTextInputOfBytes(TextRec& f, const uint8_t* bytes, uint64_t size) {
+  if (f.Mode == fmInput || f.Mode == fmOutput) CloseTextFile(f);
+  f.Mode = fmInput;
+  f.Handle = -1;
+  if (f.BufSize == 0) f.BufSize = InputBlockSize;
+  f.BufPos = 0;
+  f.BufEnd = 0;
+  f.BlockStart = 0;
+  f.Bytes = bytes;
+  f.BytesSize = size;
+  f.InOutFunc = BytesRead;
   f.FlushFunc = nullptr;
 }
 

@@ -17,6 +17,12 @@
 
 namespace popr {
 
+// A line ends in a carriage return, with or without a line feed after it;
+// the text ends at the end-of-file mark (Ctrl-Z).
+inline constexpr uint8_t CarriageReturn = 13;
+inline constexpr uint8_t LineFeed = 10;
+inline constexpr uint8_t EndOfFileMark = 26;
+
 // Console text is gathered 128 characters at a time; input files are read
 // in larger blocks.
 inline constexpr uint32_t ConsoleBufSize = 128;
@@ -35,6 +41,10 @@ struct TextRec {
   TextFunc InOutFunc;
   TextFunc FlushFunc;  // may be empty
   String Name;  // empty for the standard input or output
+  // Text in memory that an input file reads instead of a file's blocks
+  // (OpenTextInputOfBytes); null for a file.
+  const uint8_t* Bytes;
+  uint64_t BytesSize;
   // Every field above is one that ClearTextRec zeroes.
   uint8_t Buffer[InputBlockSize];
 };
@@ -55,6 +65,13 @@ void BindTextFile(TextRec& f, const String& name, uint32_t blockSize = InputBloc
 // it cannot be; 3 for a name that was cut; 5 for a directory). An empty name
 // stands for the standard input.
 void OpenTextInput(TextRec& f);
+
+// Opens f for reading the size bytes at bytes as the contents of a file:
+// every operation gives what it gives on a file that holds them, at the same
+// offsets, and no system call is made. The bytes stay valid while f is
+// open. For the companion programs, which read a table once and then run
+// popr's reading over it.
+void OpenTextInputOfBytes(TextRec& f, const uint8_t* bytes, uint64_t size);
 
 // Copies characters into chars until a carriage return or an end-of-file mark
 // (not taken), N characters, or the physical end; len receives the count.

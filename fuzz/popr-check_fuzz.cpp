@@ -26,7 +26,7 @@
 namespace {
 
 using popr::check::StoredEntry;
-using popr::check::TableKind;
+using popr::TableKind;
 using popr::check::TableReport;
 
 // A mismatch between popr and the checker is a finding of the fuzzer.
@@ -106,12 +106,12 @@ int RunPopr(bool summer) {
 
 size_t Count(const TableReport& report, const char* name) {
   size_t count = 0;
-  for (const auto& d : report.diagnostics) count += d.name == name;
+  for (const auto& d : report.diagnostics) count += std::string_view(d.Name()) == name;
   return count;
 }
 
 void CompareZones(const TableReport& report) {
-  bool tmz = report.tmz;
+  bool tmz = report.format == popr::RecordKind::Tmz;
   std::string records = ReadFile(Directory() + (tmz ? "/popr_1.tmz" : "/popr_1.tzn"));
   size_t size = tmz ? 160 : 50, width = tmz ? 8 : 5, entries = tmz ? 20 : 10;
   Require(records.size() == report.zones.size() * size, "a different number of zone records");

@@ -1,20 +1,24 @@
 #include "popr-check/check.h"
 
-#include <iostream>
+#include <cerrno>
 #include <memory>
-#include <set>
 #include <string_view>
 
+#include "cli/input.h"
+#include "cli/signals.h"
+#include "cli/streams.h"
+#include "cli/version.h"
 #include "fileio/errors.h"
-#include "popr-check/source.h"
-#include "popr-check/table_run.h"
+#include "fileio/named_file.h"
+#include "fileio/syscalls.h"
+#include "popr-check/options.h"
 #include "text/strings.h"
 
 namespace popr::check {
 
 namespace {
 
-constexpr int Clean = 0, WarningsOnly = 1, Errors = 2, Usage = 3, Interrupted = 130;
+constexpr int Clean = 0, WarningsOnly = 1, Errors = 2, Usage = 3;
 
 const char* const Synopsis =
     "Usage: popr-check [OPTION]... [--summer] FILE...\n"
@@ -57,9 +61,29 @@ std::string ReadErrorText(int number) {
   }
 }
 
-int UsageError(const std::string& text) {
-  std::cerr << "popr-check: " << text << "\nTry 'popr-check --help' for more information.\n";
-  return Usage;
+// The number popr would end with for a failed call, or 255 when a break
+// interrupted it.
+int16_t Failure(SysOp op, int err) {
+  if (BreakPending()) return error::KeyboardBreak;
+  return ErrorNumber(op, err);
+}
+
+// The table's bytes, read once as popr opens it: a FIFO waits for its
+// writer, a directory is refused with 5. 0, or the number popr would end
+// with, or 255 after a keyboard break.
+int16_t LoadTable(const String& name, std::string& bytes, bool& opened) {
+  int fd;
+  if (int16_t failure = OpenNamedInput(name, fd); failure != 0) {
+    if (BreakPending()) return error::KeyboardBreak;
+    return failure;
+  }
+  opened = true;
+  int err = cli::ReadAll(fd, bytes);
+  // The bytes are all read: a failed close loses nothing of them.
+  OsClose(fd);
+  if (err != 0) return Failure(SysOp::Read, err);
+  if (BreakPending()) return error::KeyboardBreak;
+  return 0;
 }
 
 }  // namespace
@@ -68,35 +92,30 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
   TableReport report;
   String name = DefaultExtension(String(std::string_view(argument)), "txt");
   report.file = std::string(name.View());
-  Source source;
-  bool loaded = !name.cut && source.Load(report.file);
+  std::string loaded;
+  report.readError = LoadTable(name, loaded, report.opened);
+  if (report.readError != 0) return report;
+  TableBytes bytes(std::move(loaded));
   Findings findings;
   std::unique_ptr<TableChecker> checker;
   ZonesChecker* zones = nullptr;
   SummerChecker* summer = nullptr;
   if (kind == TableKind::Zones) {
-    checker = std::make_unique<ZonesChecker>(source, TableBeingRead(), findings);
+    checker = std::make_unique<ZonesChecker>(bytes, findings);
     zones = static_cast<ZonesChecker*>(checker.get());
   } else {
-    checker = std::make_unique<SummerChecker>(source, TableBeingRead(), findings);
+    checker = std::make_unique<SummerChecker>(bytes, findings);
     summer = static_cast<SummerChecker*>(checker.get());
   }
   checker->Start();
-  TableRun run = ReadTable(name, kind == TableKind::Summer, *checker);
-  report.opened = run.opened;
-  report.runExit = run.exitCode;
-  report.tmz = run.tmz;
-  bool stoppedOnValue = run.exitCode == error::InvalidNumber || run.exitCode == error::RangeCheck ||
-                        run.exitCode == error::FloatOverflow;
-  if (!run.opened || (run.exitCode != 0 && !stoppedOnValue)) {
-    report.readError = run.exitCode;
+  TableReading reading = ReadTable(bytes.Bytes(), kind, checker.get());
+  report.runExit = reading.exitCode;
+  report.format = reading.format;
+  if (reading.exitCode == error::KeyboardBreak) {
+    report.readError = reading.exitCode;
     return report;
   }
-  if (!loaded) {
-    report.readError = error::ReadFault;
-    return report;
-  }
-  checker->Finish(run.exitCode);
+  checker->Finish(reading);
   report.diagnostics = findings.InLineOrder();
   if (zones != nullptr) report.zones = zones->Stored();
   if (summer != nullptr) report.years = summer->Stored();
@@ -104,81 +123,58 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
 }
 
 int RunCheck(int argc, const char* const* argv) {
-  struct Table {
-    std::string argument;
-    TableKind kind;
-  };
-  std::vector<Table> tables;
-  std::set<std::string, std::less<>> ignored;
-  bool werror = false, quiet = false, options = true;
-  TableKind kind = TableKind::Zones;
-  for (int k = 1; k < argc; ++k) {
-    std::string_view arg = argv[k];
-    if (!options || arg.size() < 2 || arg[0] != '-') {
-      tables.push_back(Table{std::string(arg), kind});
-    } else if (arg == "--") {
-      options = false;
-    } else if (arg == "--summer") {
-      kind = TableKind::Summer;
-    } else if (arg == "--zones") {
-      kind = TableKind::Zones;
-    } else if (arg == "--ignore" || arg.substr(0, 9) == "--ignore=") {
-      std::string_view name;
-      if (arg == "--ignore") {
-        if (++k == argc) return UsageError("--ignore needs the name of a kind of finding");
-        name = argv[k];
-      } else {
-        name = arg.substr(9);
-      }
-      if (!IsFindingKind(name)) {
-        return UsageError("no kind of finding is named '" + std::string(name) + "'");
-      }
-      ignored.emplace(name);
-    } else if (arg == "--werror") {
-      werror = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      quiet = true;
-    } else if (arg == "--help") {
-      std::cout << Synopsis;
-      for (const FindingKind& finding : FindingKinds()) {
-        std::cout << "  " << finding.name
-                  << std::string(14 - std::string_view(finding.name).size(), ' ') << finding.about
-                  << "\n";
-      }
-      return Clean;
-    } else if (arg == "--version") {
-      std::cout << "popr-check " << POPR_VERSION << "\n";
-      return Clean;
-    } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    }
+  cli::BreakHandling breaks;
+  cli::ErrorStream err;
+  Options options;
+  std::string mistake;
+  if (!ParseOptions(argc, argv, options, mistake)) {
+    err.Line("popr-check: " + mistake);
+    err.Line("Try 'popr-check --help' for more information.");
+    return Usage;
   }
-  if (tables.empty()) return UsageError("no table to check");
+  if (options.help || options.version) {
+    cli::OutputStream out(1);
+    if (options.help) {
+      out.Put(Synopsis);
+      for (const FindingKindInfo& finding : FindingKinds) {
+        out.Put("  " + std::string(finding.name) +
+                std::string(14 - std::string_view(finding.name).size(), ' ') + finding.about + "\n");
+      }
+    } else {
+      out.Put(std::string("popr-check ") + Version + "\n");
+    }
+    out.Flush();
+    return Clean;
+  }
 
   int status = Clean;
-  for (const Table& table : tables) {
-    TableReport report = CheckTable(table.argument, table.kind);
+  for (const Options::Table& table : options.tables) {
+    TableReport report;
+    if (BreakPending()) {
+      report.readError = error::KeyboardBreak;
+    } else {
+      report = CheckTable(table.argument, table.kind);
+    }
     if (report.readError == error::KeyboardBreak) {
-      if (!quiet) std::cerr << "popr-check: interrupted\n";
-      return Interrupted;
+      if (!options.quiet) err.Line("popr-check: interrupted");
+      return cli::Interrupted;
     }
     if (report.readError != 0) {
-      if (!quiet) {
+      if (!options.quiet) {
         std::string consequence = table.kind == TableKind::Summer && !report.opened
                                       ? "popr skips the summer pass without a message"
                                       : "popr stops with error " + std::to_string(report.readError);
-        std::cerr << "popr-check: " << report.file
-                  << ": cannot be read: " << ReadErrorText(report.readError) << " (" << consequence
-                  << ")\n";
+        err.Line("popr-check: " + report.file + ": cannot be read: " +
+                 ReadErrorText(report.readError) + " (" + consequence + ")");
       }
       status = Errors;
       continue;
     }
     for (const Diagnostic& diagnostic : report.diagnostics) {
-      if (ignored.count(diagnostic.name) != 0) continue;
-      if (!quiet) std::cerr << FormatDiagnostic(report.file, diagnostic) << "\n";
+      if (options.ignored.count(diagnostic.kind) != 0) continue;
+      if (!options.quiet) err.Line(FormatDiagnostic(report.file, diagnostic));
       if (diagnostic.severity == Severity::Error ||
-          (werror && diagnostic.severity == Severity::Warning)) {
+          (options.werror && diagnostic.severity == Severity::Warning)) {
         status = Errors;
       } else if (diagnostic.severity == Severity::Warning && status == Clean) {
         status = WarningsOnly;

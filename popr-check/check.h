@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "popr-check/findings.h"
-#include "popr-check/table_checker.h"
+#include "popr-check/summer_checker.h"
+#include "popr-check/zones_checker.h"
+#include "records/kinds.h"
+#include "translator/reading.h"
 
 namespace popr::check {
-
-enum class TableKind { Zones, Summer };
 
 struct TableReport {
   std::string file;  // the name popr opens: the argument, with .txt when it has no extension
@@ -19,7 +20,7 @@ struct TableReport {
   int readError = 0;
   bool opened = false;                  // popr opened the table
   int runExit = 0;                      // what popr's reading ended with
-  bool tmz = false;                     // a zones table of the TMZ format
+  RecordKind format = RecordKind::Tzn;  // of a zones table: the format its first line names
   std::vector<Diagnostic> diagnostics;  // in line order
   std::vector<StoredZone> zones;        // what popr wrote, record by record
   std::vector<StoredYear> years;        // the year records, without the sentinels

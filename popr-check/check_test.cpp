@@ -4,16 +4,20 @@
 
 #include "popr-check/check.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/version.h"
+#include "tests/support/capture.h"
 #include "tests/support/cases.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,22 +36,14 @@ struct Output {
 // RunCheck on args with the standard streams captured; the directory of the
 // fixtures is cut from every line, so that lines read "t.txt:3: ...".
 Output RunChecker(const std::vector<std::string>& args, const std::string& dir = "") {
-  std::vector<const char*> argv{"popr-check"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::ostringstream out, err;
-  std::streambuf* savedOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
-  int status = RunCheck(static_cast<int>(argv.size()) - 1, argv.data());
-  std::cout.rdbuf(savedOut);
-  std::cerr.rdbuf(savedErr);
-  std::string text = err.str();
+  testkit::StreamsResult run = testkit::RunCompanion(RunCheck, "popr-check", args);
+  std::string text = run.err;
   if (!dir.empty()) {
     for (size_t at; (at = text.find(dir + "/")) != std::string::npos;) {
       text.erase(at, dir.size() + 1);
     }
   }
-  return Output{status, out.str(), text};
+  return Output{run.status, run.out, text};
 }
 
 std::string RunYear() {
@@ -224,6 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"HeaderWithNoValue", false, Tzn + "#last\r\n\r\n",
                     {"4: warning: the table ends after this zone header, with no value: popr "
                      "stores the value 0 [no-value]"},
+                    1},
+        FindingCase{"LastHeaderWithNoValue", false, Tzn + "01.04.1981\r\n4\r\n#last\r\n",
+                    {"6: warning: the table ends after this zone header, with no value: popr "
+                     "writes no record for this zone [no-value]"},
                     1},
         FindingCase{"DateWithNoValue", false, Tzn + "01.04.1981\r\n",
                     {"4: warning: the table ends after this date line, with no value: popr drops "
@@ -433,6 +433,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {"3: warning: a line of 328 characters: popr reads only its first 271 "
                      "[long-line]"},
                     1},
+        FindingCase{"EndOfFileMarkInTheSummerSwitchLine", true,
+                    "2025\r\n1\r\n29.07.2025 +1:+1 LASTS\x1a" "UNDAY\r\n",
+                    {"3: warning: 'LASTS' after the time is not LASTSUNDAY: popr stores the flag "
+                     "0 [keyword]",
+                     "3: warning: an end-of-file mark (Ctrl-Z) in the winter switch line: popr "
+                     "takes it for column 11 and reads on past it, the time 'UNDAY' and the rest "
+                     "of the line after it [eof-mark]",
+                     "3: warning: the winter switch date '' does not convert (0 characters, not "
+                     "ten): popr stores a bad date (-1) [bad-date]"},
+                    1},
+        FindingCase{"EndOfFileMarkWhereTheValueIsDue", true,
+                    "2010\r\n\x1a" "28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"1: warning: an end-of-file mark (Ctrl-Z) where the value of this year line "
+                     "is due: popr stores the value 0 and reads the block's switch lines from the "
+                     "mark on [eof-mark]",
+                     "2: warning: an end-of-file mark (Ctrl-Z) in the summer switch line: popr "
+                     "takes it for column 11 and reads on past it, the time '28.03' and the rest "
+                     "of the line after it [eof-mark]",
+                     "2: warning: the summer switch date '' does not convert (0 characters, not "
+                     "ten): popr stores a bad date (-1) [bad-date]",
+                     "2: warning: '.2010 02:00 LASTSUNDAY' after the time is not LASTSUNDAY: popr "
+                     "stores the flag 0 [keyword]"},
+                    1},
         FindingCase{"EndOfFileMark", true, Block2010 + "\x1a" "2011\r\n",
                     {"5: warning: an end-of-file mark (Ctrl-Z): popr stops reading here and "
                      "ignores the 6 bytes after it [eof-mark]"},
@@ -453,6 +476,27 @@ TEST(Examples, GiveNoOutputAndStatusZero) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
   }
+}
+
+// A table from a named pipe is read once, as popr reads it: the check ends
+// when the writer has written it and gone.
+TEST(Examples, TableFromANamedPipeIsReadOnce) {
+  TempDir dir;
+  std::string path = dir.Path("t.txt");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&path] {
+    int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string table = "TMZ\r\n#1 A\r\n3\r\n01.04.81\r\n4\r\n";
+    EXPECT_EQ(write(fd, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+    close(fd);
+  });
+  Output run = RunChecker({path}, dir.Dir());
+  writer.join();
+  EXPECT_EQ(run.err,
+            "t.txt:4: warning: the date '01.04.81' does not convert (eight characters: the year "
+            "needs four digits): popr stores a bad date (-1) [bad-date]\n");
+  EXPECT_EQ(run.status, 1);
 }
 
 struct OptionCase : testkit::Case {
@@ -548,7 +592,7 @@ TEST(Options, HelpListsEveryKindOfFinding) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Usage: popr-check [OPTION]... [--summer] FILE...\n", 0), 0u);
-  for (const FindingKind& kind : FindingKinds()) {
+  for (const FindingKindInfo& kind : FindingKinds) {
     EXPECT_NE(run.out.find("\n  " + std::string(kind.name) + " "), std::string::npos) << kind.name;
   }
 }
@@ -556,7 +600,7 @@ TEST(Options, HelpListsEveryKindOfFinding) {
 TEST(Options, VersionIsTheProjectVersion) {
   Output run = RunChecker({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("popr-check ") + POPR_VERSION + "\n");
+  EXPECT_EQ(run.out, std::string("popr-check ") + Version + "\n");
   EXPECT_EQ(run.err, "");
 }
 

@@ -1,7 +1,6 @@
 #include "popr-check/date_text.h"
 
-#include <cstdio>
-
+#include "calendar/date_text.h"
 #include "calendar/pictures.h"
 #include "text/numbers.h"
 #include "text/strings.h"
@@ -9,8 +8,6 @@
 namespace popr::check {
 
 namespace {
-
-const DateString Picture = "dd.mm.yyyy";
 
 // A field of the picture, at positions first to last (from 1), with its
 // blanks dropped as the picture conversion drops them.
@@ -39,10 +36,10 @@ const char* const MonthNames[] = {"January",   "February", "March",    "April",
 
 std::string WhyNotADate(const String& text) {
   String trimmed = Trim(text);
-  if (text.len != Picture.len) {
+  if (text.len != DatePicture.length) {
     if (trimmed.StartsWith(';')) return "a comment starts with ';' in the first column";
     if (trimmed.StartsWith('#')) return "a zone header starts with '#' in the first column";
-    if (trimmed.len == Picture.len) {
+    if (trimmed.len == DatePicture.length) {
       bool leading = text.len > 0 && text.At(1) <= ' ';
       bool trailing = text.len > 0 && text.At(text.len) <= ' ';
       if (leading && trailing) return "blanks before and after it";
@@ -73,11 +70,11 @@ std::string WhyNotADate(const String& text) {
 }
 
 bool TakesTheRunYear(const String& text, std::string& yearField) {
-  if (text.len != Picture.len) return false;
+  if (text.len != DatePicture.length) return false;
   int16_t d, m, y;
-  ExtractFromPicture(Picture, text, 'm', m);
-  ExtractFromPicture(Picture, text, 'd', d);
-  ExtractFromPicture(Picture, text, 'y', y);
+  ExtractFromPicture(DatePictureText, text, 'm', m);
+  ExtractFromPicture(DatePictureText, text, 'd', d);
+  ExtractFromPicture(DatePictureText, text, 'y', y);
   if (d == 0 || m == 0 || y != 0) return false;
   yearField = FieldAt(text, 7, 10).text;
   return true;
@@ -89,28 +86,8 @@ DayMonthYear DateParts(Date date) {
   return DayMonthYear{day, month, year};
 }
 
-std::string DateText(Date date) {
-  DayMonthYear parts = DateParts(date);
-  char text[24];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d", parts.day, parts.month, parts.year);
-  return text;
-}
+std::string DateText(Date date) { return std::string(CalendarDateText(date).View()); }
 
-std::string TimeText(Time time) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(time / 3600),
-                static_cast<int>(time / 60 % 60));
-  return text;
-}
-
-int Weekday(Date date) { return static_cast<int>(((date + 3) % 7 + 7) % 7); }
-
-Date LastSundayOfMonth(Date date) {
-  DayMonthYear parts = DateParts(date);
-  Date last =
-      DMYtoDate(DaysInMonth(static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year)),
-                static_cast<int16_t>(parts.month), static_cast<int16_t>(parts.year));
-  return last - Weekday(last);
-}
+std::string TimeText(Time time) { return std::string(ClockText(time).View()); }
 
 }  // namespace popr::check

@@ -27,14 +27,9 @@ struct DayMonthYear {
 };
 DayMonthYear DateParts(Date date);
 
-// dd.mm.yyyy of a day number.
+// dd.mm.yyyy of a converted day number, and hh:mm of a time of day, as the
+// findings quote them.
 std::string DateText(Date date);
-// hh:mm of a time of day.
 std::string TimeText(Time time);
-
-// Sunday is 0. Modified Julian Day 0 was a Wednesday.
-int Weekday(Date date);
-// The last Sunday of the month of date.
-Date LastSundayOfMonth(Date date);
 
 }  // namespace popr::check

@@ -1,8 +1,9 @@
 // The findings of a check: one diagnostic per finding, at its editor line,
-// with a severity and the short name of its kind.
+// with a severity and its kind, which --ignore names.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,20 +16,55 @@ namespace popr::check {
 // note: worth knowing, harmless; it does not count for the exit status.
 enum class Severity : uint8_t { Note, Warning, Error };
 
-struct Diagnostic {
-  uint32_t line;
-  Severity severity;
-  std::string name;  // the kind, as --ignore takes it
-  std::string text;  // what the line holds and what popr does with it
+// The kinds of finding, in the order --help and the manual list them.
+enum class FindingKind : uint8_t {
+  LineEnds,
+  EofMark,
+  LongLine,
+  FirstLine,
+  ShortLine,
+  Dropped,
+  BadDate,
+  RunYear,
+  Unsorted,
+  Repeated,
+  Overflow,
+  FullZone,
+  NoValue,
+  BadValue,
+  Range,
+  TooLarge,
+  SecondValue,
+  LongValue,
+  BadYear,
+  ShortBlock,
+  BlockGap,
+  ShortSwitch,
+  BadTime,
+  SwitchYear,
+  SwitchOrder,
+  LastSunday,
+  Keyword,
 };
+inline constexpr size_t FindingKindCount = static_cast<size_t>(FindingKind::Keyword) + 1;
 
-// The kinds of finding, by name, with what each one is about (for --help).
-struct FindingKind {
+// A kind's name, as --ignore takes it, and what it is about (for --help).
+struct FindingKindInfo {
   const char* name;
   const char* about;
 };
-const std::vector<FindingKind>& FindingKinds();
-bool IsFindingKind(std::string_view name);
+// Indexed by FindingKind.
+extern const FindingKindInfo FindingKinds[FindingKindCount];
+inline const char* NameOf(FindingKind kind) { return FindingKinds[static_cast<size_t>(kind)].name; }
+std::optional<FindingKind> FindingKindNamed(std::string_view name);
+
+struct Diagnostic {
+  uint32_t line;
+  Severity severity;
+  FindingKind kind;
+  std::string text;  // what the line holds and what popr does with it
+  const char* Name() const { return NameOf(kind); }
+};
 
 // "FILE:LINE: warning: text [name]".
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
@@ -37,15 +73,17 @@ std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnost
 // line in the order they were found.
 class Findings {
  public:
-  void Add(uint32_t line, Severity severity, const char* name, std::string text);
-  void Error(uint32_t line, const char* name, std::string text) {
-    Add(line, Severity::Error, name, std::move(text));
+  void Add(uint32_t line, Severity severity, FindingKind kind, std::string text) {
+    diagnostics_.push_back(Diagnostic{line, severity, kind, std::move(text)});
   }
-  void Warning(uint32_t line, const char* name, std::string text) {
-    Add(line, Severity::Warning, name, std::move(text));
+  void Error(uint32_t line, FindingKind kind, std::string text) {
+    Add(line, Severity::Error, kind, std::move(text));
   }
-  void Note(uint32_t line, const char* name, std::string text) {
-    Add(line, Severity::Note, name, std::move(text));
+  void Warning(uint32_t line, FindingKind kind, std::string text) {
+    Add(line, Severity::Warning, kind, std::move(text));
+  }
+  void Note(uint32_t line, FindingKind kind, std::string text) {
+    Add(line, Severity::Note, kind, std::move(text));
   }
   std::vector<Diagnostic> InLineOrder() const;
 

@@ -1,10 +1,10 @@
-// The findings of a summer table, from the summer compiler's events.
+#include "popr-check/summer_checker.h"
 
 #include <algorithm>
 
 #include "calendar/pictures.h"
+#include "fileio/text_file.h"
 #include "popr-check/date_text.h"
-#include "popr-check/table_checker.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 
@@ -12,10 +12,7 @@ namespace popr::check {
 
 namespace {
 
-constexpr int EndOfFileMark = 26;
 constexpr size_t SwitchColumns = 16;  // date, separator, time
-
-std::string LineOf(uint32_t line) { return "line " + std::to_string(line); }
 
 // The date of a switch, and its time when it has one.
 std::string SwitchText(DateTimeRec when) {
@@ -46,10 +43,12 @@ bool Readable(const ShortString<5>& time, int first, int last) {
 
 }  // namespace
 
-void SummerChecker::SkippedYearLine(const String& text) { CheckLength(Took(), text); }
+void SummerChecker::SkippedYearLine(const String& text, TableSpan span) {
+  CheckLength(Placed(span), text);
+}
 
-void SummerChecker::YearLine(const String& text, Date yearStart) {
-  Span span = Took();
+void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart) {
+  Span span = Placed(read);
   CheckLength(span, text);
   block_ = Block{};
   block_.line = span.line;
@@ -62,31 +61,23 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
                                                     [](uint8_t c) { return c >= '0' && c <= '9'; });
   if (!fourDigits) {
     findings_.Warning(
-        span.line, "bad-year",
+        span.line, FindingKind::BadYear,
         "the year line " + Quote(text.View()) + " is not four digits: popr " +
             (yearStart == BadDate ? std::string("stores a bad date (-1) for the block's year")
                                   : "reads the year " + std::to_string(DateParts(yearStart).year)));
   } else if (yearStart == BadDate) {
-    findings_.Warning(span.line, "bad-year",
+    findings_.Warning(span.line, FindingKind::BadYear,
                       "the year " + std::string(trimmed.View()) +
                           " is outside -4710..3999: popr stores a bad date (-1) for the block's "
                           "year");
   }
-  std::string yearField;
-  if (yearStart != BadDate && TakesTheRunYear("01.01." + trimmed, yearField)) {
-    findings_.Warning(span.line, "run-year",
-                      "the year " + Quote(yearField) +
-                          " stands for the year of the run: popr stores " + DateText(yearStart) +
-                          " when run in " + std::to_string(DefaultYear));
-  }
   if (yearStart == BadDate) return;
+  RunYear(span.line, "01.01." + trimmed, yearStart);
   int year = DateParts(yearStart).year;
   if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
-    findings_.Warning(span.line, "repeated",
-                      "the year " + std::to_string(year) + " repeats " + LineOf(earlier->second) +
-                          "'s: popr stores both blocks");
+    Repeated(span.line, "the year " + std::to_string(year), earlier->second, "blocks");
   } else if (lastYear_ != BadDate && yearStart < lastYear_) {
-    findings_.Warning(span.line, "unsorted",
+    findings_.Warning(span.line, FindingKind::Unsorted,
                       "the year " + std::to_string(year) + " comes after " + LineOf(lastYearLine_) +
                           "'s " + std::to_string(DateParts(lastYear_).year) +
                           ": popr stores the blocks in the order they stand");
@@ -96,31 +87,38 @@ void SummerChecker::YearLine(const String& text, Date yearStart) {
   lastYearLine_ = span.line;
 }
 
-void SummerChecker::NoValue(uint32_t, const char*) {
-  findings_.Warning(block_.line, "short-block",
+void SummerChecker::NoValue(uint32_t, const char*, bool atMark) {
+  if (atMark) {
+    // The block is read on: its switch lines start at the mark.
+    findings_.Warning(block_.line, FindingKind::EofMark,
+                      "an end-of-file mark (Ctrl-Z) where the value of this year line is due: "
+                      "popr stores the value 0 and reads the block's switch lines from the mark "
+                      "on");
+    return;
+  }
+  findings_.Warning(block_.line, FindingKind::ShortBlock,
                     "the table ends after this year line: popr stores the block with the value 0 "
                     "and bad switch dates");
   block_.cut = true;
 }
 
-void SummerChecker::ValueStored(uint16_t entry, long double stored) {
-  TableChecker::ValueStored(entry, stored);
+void SummerChecker::ValueStored(uint16_t entry, long double stored, TableSpan span) {
+  TableChecker::ValueStored(entry, stored, span);
   block_.stored.value = stored;
 }
 
 bool SummerChecker::Missing(const Span& span, const char* which) {
-  int first = source_.At(span.start);
-  if (span.start != span.end && first >= 0 && first != EndOfFileMark) return false;
-  findings_.Warning(block_.line, "short-block",
+  if (span.start != span.end) return false;
+  findings_.Warning(block_.line, FindingKind::ShortBlock,
                     std::string("the table ends before the ") + which +
                         " switch line of this block: popr stores a bad date for it");
   block_.cut = true;
   return true;
 }
 
-void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTimeRec when,
-                               uint8_t onLastSunday) {
-  Span span = Took();
+void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, TableSpan read,
+                               DateTimeRec when, uint8_t onLastSunday) {
+  Span span = Placed(read);
   if (winter) {
     block_.stored.winter = when;
     block_.stored.winterOnLastSunday = onLastSunday;
@@ -131,20 +129,32 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
   const char* which = winter ? "winter" : "summer";
   if (block_.cut || Missing(span, which)) return;
   uint32_t line = span.line;
-  std::string_view content = source_.PoprLine(span.start);
-  bool swallowed = fields.separator == '\r';
   std::string switchLine = std::string("the ") + which + " switch line";
+  if (bytes_.At(span.start + fields.date.len) == EndOfFileMark) {
+    // Column 11 is read as whatever character stands there, the mark too:
+    // the line goes on after it.
+    findings_.Warning(line, FindingKind::EofMark,
+                      "an end-of-file mark (Ctrl-Z) in " + switchLine +
+                          ": popr takes it for column 11 and reads on past it, the time " +
+                          Quote(fields.time.View()) + " and the rest of the line after it");
+    CheckSwitchDate(line, which, fields, when);
+    CheckLastSunday(line, fields, when, onLastSunday);
+    CheckOrder(line, winter, when);
+    return;
+  }
+  std::string_view content = bytes_.PoprLine(span.start);
+  bool swallowed = fields.separator == '\r';
 
   if (Blank(content) || content.front() == ';') {
     std::string what = Blank(content) ? "an empty line" : "a comment";
-    findings_.Warning(line, "block-gap",
+    findings_.Warning(line, FindingKind::BlockGap,
                       what + " where the " + which + " switch line is due: popr takes it as that " +
                           (swallowed ? "line, and the line after it with it" : "line") +
                           " (a bad date)");
     return;
   }
   if (swallowed) {
-    findings_.Warning(line, "short-switch",
+    findings_.Warning(line, FindingKind::ShortSwitch,
                       switchLine + " " + Quote(content) +
                           " is shorter than its 16 columns: popr takes its line end for column "
                           "11 and reads the time from the next line, which it takes in as well");
@@ -152,7 +162,7 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
     return;
   }
   if (content.size() < SwitchColumns) {
-    findings_.Warning(line, "short-switch",
+    findings_.Warning(line, FindingKind::ShortSwitch,
                       switchLine + " " + Quote(content) +
                           " is shorter than its 16 columns: popr reads the time " +
                           Quote(fields.time.View()) + " as " +
@@ -161,13 +171,18 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
     CheckSwitchTime(line, which, fields, when);
     if (fields.keyword.len == String::Capacity &&
         content.size() > SwitchColumns + String::Capacity) {
-      findings_.Warning(line, "long-line",
+      findings_.Warning(line, FindingKind::LongLine,
                         "a line of " + std::to_string(content.size()) +
                             " characters: popr reads only its first 271");
     }
   }
   CheckSwitchDate(line, which, fields, when);
   CheckLastSunday(line, fields, when, onLastSunday);
+  CheckOrder(line, winter, when);
+}
+
+// The summer switch is kept for the winter switch, which is to come after it.
+void SummerChecker::CheckOrder(uint32_t line, bool winter, DateTimeRec when) {
   if (!winter) {
     block_.summer = when;
     block_.summerLine = line;
@@ -189,7 +204,7 @@ void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, DateTime
       ++southernBlocks_;
       southernOrder_.push_back({block_.summerLine, std::move(text)});
     } else {
-      findings_.Warning(block_.summerLine, "switch-order", std::move(text));
+      findings_.Warning(block_.summerLine, FindingKind::SwitchOrder, std::move(text));
     }
   }
 }
@@ -204,7 +219,7 @@ bool SummerChecker::SouthernLayout(Date summer, Date winter) {
 void SummerChecker::FinishTable() {
   if (northernBlocks_ <= southernBlocks_) return;
   for (auto& [line, text] : southernOrder_) {
-    findings_.Warning(line, "switch-order",
+    findings_.Warning(line, FindingKind::SwitchOrder,
                       text + ", while most blocks of the table have summer time first");
   }
 }
@@ -213,24 +228,18 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
                                     DateTimeRec when) {
   String date = fields.date;
   if (when.D == BadDate) {
-    findings_.Warning(line, "bad-date",
+    findings_.Warning(line, FindingKind::BadDate,
                       std::string("the ") + which + " switch date " + Quote(date.View()) +
                           " does not convert (" + WhyNotADate(date) +
                           "): popr stores a bad date (-1)");
     return;
   }
-  std::string yearField;
-  if (TakesTheRunYear(date, yearField)) {
-    findings_.Warning(line, "run-year",
-                      "the year " + Quote(yearField) +
-                          " stands for the year of the run: popr stores " + DateText(when.D) +
-                          " when run in " + std::to_string(DefaultYear));
-  }
+  RunYear(line, date, when.D);
   if (block_.yearStart == BadDate) return;
   int year = DateParts(block_.yearStart).year;
   Date next = DMYtoDate(1, 1, static_cast<int16_t>(year + 1));
   if (when.D < block_.yearStart || (next != BadDate && when.D >= next)) {
-    findings_.Warning(line, "switch-year",
+    findings_.Warning(line, FindingKind::SwitchYear,
                       std::string("the ") + which + " switch date " + DateText(when.D) +
                           " is outside the block's year " + std::to_string(year) + " (" +
                           LineOf(block_.line) + ")");
@@ -241,11 +250,11 @@ void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const Swit
                                     DateTimeRec when) {
   std::string time = Quote(fields.time.View());
   if (when.T == BadTime) {
-    findings_.Warning(line, "bad-time",
+    findings_.Warning(line, FindingKind::BadTime,
                       std::string("the ") + which + " switch time " + time +
                           " is out of range (00:00 to 23:59): popr stores -1");
   } else if (!Readable(fields.time, 1, 2) || !Readable(fields.time, 4, 5)) {
-    findings_.Warning(line, "bad-time",
+    findings_.Warning(line, FindingKind::BadTime,
                       std::string("the ") + which + " switch time " + time +
                           " cannot be read: popr takes " + TimeText(when.T));
   }
@@ -256,18 +265,18 @@ void SummerChecker::CheckLastSunday(uint32_t line, const SwitchFields& fields, D
   String keyword = Trim(fields.keyword);
   if (!keyword.Empty() && onLastSunday == 0) {
     findings_.Warning(
-        line, "keyword",
+        line, FindingKind::Keyword,
         Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0");
     return;
   }
   if (when.D == BadDate) return;
   Date lastSunday = LastSundayOfMonth(when.D);
   if (onLastSunday != 0 && when.D != lastSunday) {
-    findings_.Warning(line, "last-sunday",
+    findings_.Warning(line, FindingKind::LastSunday,
                       "the line says LASTSUNDAY, but " + DateText(when.D) +
                           " is not the last Sunday of its month (" + DateText(lastSunday) + " is)");
   } else if (onLastSunday == 0 && when.D == lastSunday) {
-    findings_.Warning(line, "last-sunday",
+    findings_.Warning(line, FindingKind::LastSunday,
                       DateText(when.D) +
                           " is the last Sunday of its month, but the line does not say "
                           "LASTSUNDAY: popr stores the flag 0");

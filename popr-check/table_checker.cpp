@@ -5,13 +5,13 @@
 #include "calendar/pictures.h"
 #include "fileio/errors.h"
 #include "fileio/reals.h"
+#include "fileio/text_file.h"
+#include "popr-check/date_text.h"
 #include "text/numbers.h"
 
 namespace popr::check {
 
 namespace {
-
-constexpr int EndOfFileMark = 26;
 
 bool IsNumber(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -28,21 +28,30 @@ std::string Number(long double value) {
 
 }  // namespace
 
-TableChecker::Span TableChecker::Took() {
-  uint64_t now = TextOffset(table_);
-  Span span{offset_, now, source_.LineAt(offset_)};
-  offset_ = now;
-  return span;
-}
+std::string LineOf(uint32_t line) { return "line " + std::to_string(line); }
 
 void TableChecker::CheckLength(const Span& span, const String& text) {
   if (text.len < String::Capacity) return;
-  std::string_view line = source_.PoprLine(span.start);
+  std::string_view line = bytes_.PoprLine(span.start);
   if (line.size() > static_cast<size_t>(String::Capacity)) {
     findings_.Warning(
-        span.line, "long-line",
+        span.line, FindingKind::LongLine,
         "a line of " + std::to_string(line.size()) + " characters: popr reads only its first 255");
   }
+}
+
+void TableChecker::RunYear(uint32_t line, const String& date, Date day) {
+  std::string yearField;
+  if (!TakesTheRunYear(date, yearField)) return;
+  findings_.Warning(line, FindingKind::RunYear,
+                    "the year " + Quote(yearField) + " stands for the year of the run: popr stores " +
+                        DateText(day) + " when run in " + std::to_string(DefaultYear));
+}
+
+void TableChecker::Repeated(uint32_t line, const std::string& what, uint32_t earlier,
+                            const char* both) {
+  findings_.Warning(line, FindingKind::Repeated,
+                    what + " repeats " + LineOf(earlier) + "'s: popr stores both " + both);
 }
 
 void TableChecker::ValueDue(uint32_t line, const char* what, bool reported) {
@@ -51,27 +60,27 @@ void TableChecker::ValueDue(uint32_t line, const char* what, bool reported) {
   value_.dueReported = reported;
 }
 
-void TableChecker::ValueRead(long double value) {
-  Span span = Took();
-  std::string_view read = source_.Slice(span.start, span.end);
+void TableChecker::ValueRead(long double value, TableSpan span) {
+  std::string_view read = bytes_.Slice(span.start, span.end);
   size_t tokenStart = read.size();
   while (tokenStart > 0 && static_cast<uint8_t>(read[tokenStart - 1]) > ' ') --tokenStart;
   value_.pending = true;
   value_.token = read.substr(tokenStart);
   value_.value = value;
-  value_.line = value_.token.empty() ? value_.dueLine : source_.LineAt(span.start + tokenStart);
-  if (value_.token.empty() && !value_.dueReported) NoValue(value_.dueLine, value_.dueWhat);
+  value_.line = value_.token.empty() ? value_.dueLine : bytes_.LineAt(span.start + tokenStart);
+  if (value_.token.empty() && !value_.dueReported) {
+    NoValue(value_.dueLine, value_.dueWhat, bytes_.At(span.end) == EndOfFileMark);
+  }
 }
 
-void TableChecker::ValueStored(uint16_t, long double) {
-  Span span = Took();
+void TableChecker::ValueStored(uint16_t, long double, TableSpan span) {
   value_.pending = false;
   if (value_.dueReported || value_.token.empty()) return;
-  std::string_view rest = source_.PoprLine(span.start);
+  std::string_view rest = bytes_.PoprLine(span.start);
   rest = rest.substr(0, span.end - span.start);
   if (rest.empty()) return;
   if (static_cast<uint8_t>(rest[0]) > ' ') {
-    findings_.Warning(value_.line, "long-value",
+    findings_.Warning(value_.line, FindingKind::LongValue,
                       "the number " + Quote(std::string(value_.token) + std::string(rest)) +
                           " runs on past the " + (RealValues() ? "64" : "32") +
                           " characters popr reads of a number: it reads " + Quote(value_.token) +
@@ -84,7 +93,7 @@ void TableChecker::ValueStored(uint16_t, long double) {
   while (last < rest.size() && static_cast<uint8_t>(rest[last]) > ' ') ++last;
   std::string_view word = rest.substr(first, last - first);
   if (!word.empty() && IsNumber(word)) {
-    findings_.Warning(value_.line, "second-value",
+    findings_.Warning(value_.line, FindingKind::SecondValue,
                       "popr reads the value " + Quote(value_.token) +
                           " and ignores the rest of the line, " + Quote(rest.substr(first)) +
                           ", which looks like a second value");
@@ -101,51 +110,51 @@ void TableChecker::StopAtValue(int exitCode) {
       what = "a comment where " + due + " is due";
     } else if (value_.token.front() == '#') {
       what = "a zone header where " + due + " is due";
-    } else if (value_.token.size() == 10 &&
-               DateStringToDate("dd.mm.yyyy", DateString(value_.token)) != BadDate) {
+    } else if (value_.token.size() == DatePicture.length &&
+               DateStringToDate(DatePicture, DateString(value_.token)) != BadDate) {
       what = "a date where " + due + " is due";
     } else if (!RealValues() && IsNumber(value_.token)) {
       what = token + " is not a whole number (" + WholeNumbers() + ")";
     } else {
       what = token + " is not a number";
     }
-    findings_.Error(value_.line, "bad-value", what + ": popr stops with error 106");
+    findings_.Error(value_.line, FindingKind::BadValue, what + ": popr stops with error 106");
   } else if (exitCode == error::RangeCheck) {
     findings_.Error(
-        value_.line, "range",
+        value_.line, FindingKind::Range,
         "the value " + Number(value_.value) + " is outside -128..127: popr stops with error 201");
   } else if (exitCode == error::FloatOverflow) {
     findings_.Error(
-        value_.line, "too-large",
+        value_.line, FindingKind::TooLarge,
         "the value " + token + " is too large for single precision: popr stops with error 205");
   }
 }
 
-void TableChecker::Finish(int exitCode) {
-  if (exitCode == 0) {
+void TableChecker::Finish(const TableReading& reading) {
+  if (reading.exitCode == 0) {
     FinishTable();
-    uint64_t stop = TextOffset(table_);
-    if (source_.At(stop) == EndOfFileMark && stop + 1 < source_.Size()) {
-      findings_.Warning(source_.LineAt(stop), "eof-mark",
+    uint64_t stop = reading.stop;
+    if (bytes_.At(stop) == EndOfFileMark && stop + 1 < bytes_.Size()) {
+      findings_.Warning(bytes_.LineAt(stop), FindingKind::EofMark,
                         "an end-of-file mark (Ctrl-Z): popr stops reading here and ignores the " +
-                            std::to_string(source_.Size() - stop - 1) + " bytes after it");
+                            std::to_string(bytes_.Size() - stop - 1) + " bytes after it");
     }
   } else if (value_.pending && !value_.token.empty()) {
-    StopAtValue(exitCode);
+    StopAtValue(reading.exitCode);
   }
 }
 
 void TableChecker::Start() {
-  Source::LineEnds ends = source_.CountLineEnds();
+  TableBytes::LineEnds ends = bytes_.CountLineEnds();
   if (ends.loneLineFeeds > 0 && ends.carriageReturns == 0) {
-    findings_.Error(1, "line-ends",
+    findings_.Error(1, FindingKind::LineEnds,
                     "line feeds but no carriage return: popr ends lines only at a carriage "
                     "return and reads the whole file as one line (convert it with unix2dos)");
   } else if (ends.loneLineFeeds > 0) {
     std::string count = ends.loneLineFeeds == 1 ? ""
                                                 : " (" + std::to_string(ends.loneLineFeeds) +
                                                       " lines of the file end so)";
-    findings_.Warning(source_.LineAt(ends.firstLoneLineFeed), "line-ends",
+    findings_.Warning(bytes_.LineAt(ends.firstLoneLineFeed), FindingKind::LineEnds,
                       "this line ends in a line feed alone, which popr does not take as a line "
                       "end: it reads this line and the next as one" +
                           count);

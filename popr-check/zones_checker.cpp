@@ -1,20 +1,13 @@
-// The findings of a zones table, from the zone compiler's events.
+#include "popr-check/zones_checker.h"
 
 #include "calendar/pictures.h"
 #include "popr-check/date_text.h"
-#include "popr-check/table_checker.h"
 #include "text/strings.h"
 
 namespace popr::check {
 
-namespace {
-
-std::string LineOf(uint32_t line) { return "line " + std::to_string(line); }
-
-}  // namespace
-
-void ZonesChecker::FormatLine(const String& text, bool tmz) {
-  Span span = Took();
+void ZonesChecker::FormatLine(const String& text, TableSpan read, bool tmz) {
+  Span span = Placed(read);
   CheckLength(span, text);
   tmz_ = tmz;
   entries_ = tmz ? 20 : 10;
@@ -25,54 +18,60 @@ void ZonesChecker::FormatLine(const String& text, bool tmz) {
                      : Trim(text).Empty() ? "the first line is empty, not"
                                           : "the first line " + Quote(text.View()) + " is not";
   std::string also = text.StartsWith('#') ? ", and the line as the first zone's header" : "";
-  findings_.Warning(span.line, "first-line",
+  findings_.Warning(span.line, FindingKind::FirstLine,
                     what + " TMZ or TZN: popr takes the format TZN" + also);
 }
 
-void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, uint16_t entry, Date day) {
-  Span span = Took();
-  bool read = span.start != span.end;
-  uint32_t line = read ? span.line : lastLine_;
+void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan read, uint16_t entry,
+                            Date day, bool zoneStarted) {
+  Span span = Placed(read);
+  uint32_t line = read.Empty() ? lastLine_ : span.line;
   lastLine_ = line;
-  if (read) CheckLength(span, text);
+  if (!read.Empty()) CheckLength(span, text);
   switch (kind) {
     case ZoneLineKind::Skipped: {
       String trimmed = Trim(text);
       if (trimmed.len != 1 || text.StartsWith(';')) break;
       if (trimmed.StartsWith('#')) {
-        findings_.Warning(line, "short-line",
+        findings_.Warning(line, FindingKind::ShortLine,
                           "a '#' alone is no zone header (it needs a character after it): popr "
                           "skips the line");
       } else {
         findings_.Warning(
-            line, "short-line",
+            line, FindingKind::ShortLine,
             "a single character, " + Quote(trimmed.View()) + ", on its line: popr skips the line");
       }
       break;
     }
     case ZoneLineKind::Header:
       EndZone();
-      StartZone(line, text);
-      ValueDue(line, "zone header");
-      break;
-    case ZoneLineKind::EndHeader: {
-      bool zoneBefore = inZone_;
-      EndZone();
-      if (!zoneBefore) {
-        findings_.Warning(line, "no-value",
+      if (text.StartsWith('#')) {
+        StartZone(line, text);
+        ValueDue(line, "zone header");
+        break;
+      }
+      // The table ends after this line, which popr takes as a header.
+      if (!zoneStarted) {
+        findings_.Warning(line, FindingKind::NoValue,
                           "the table ends after this line, with no value: popr takes the line as "
                           "a zone header and writes a zone with the value 0");
-      } else if (read) {
-        findings_.Warning(line, "no-value",
+      } else if (!read.Empty()) {
+        findings_.Warning(line, FindingKind::NoValue,
                           "the table ends after this date line, with no value: popr drops it");
       }
       StartZone(line, text);
       ValueDue(line, "line", true);
       break;
-    }
-    case ZoneLineKind::Change:
-    case ZoneLineKind::Replacing:
-      if (kind == ZoneLineKind::Replacing) {
+    case ZoneLineKind::DateLine:
+      if (!zoneStarted) {
+        findings_.Warning(line, FindingKind::Dropped,
+                          "the date line " + Quote(text.View()) +
+                              " comes before the first zone header: popr drops it, with its value");
+        ValueDue(line, "date line", true);
+        break;
+      }
+      if (entry == lastValueEntry_) {
+        // Past the limit: the line replaces the entry the value before filled.
         if (zone_.replacing.empty()) zone_.firstReplaced = zone_.entryLines[entry - 1];
         zone_.replacing.push_back(line);
       }
@@ -81,35 +80,21 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, uint16_t entr
       zone_.entryLines[entry - 1] = line;
       ValueDue(line, "date line");
       break;
-    case ZoneLineKind::Dropped:
-      findings_.Warning(line, "dropped",
-                        "the date line " + Quote(text.View()) +
-                            " comes before the first zone header: popr drops it, with its value");
-      ValueDue(line, "date line", true);
-      break;
   }
 }
 
 void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
   if (day == BadDate) {
-    findings_.Warning(line, "bad-date",
+    findings_.Warning(line, FindingKind::BadDate,
                       "the date " + Quote(text.View()) + " does not convert (" + WhyNotADate(text) +
                           "): popr stores a bad date (-1)");
     return;
   }
-  std::string yearField;
-  if (TakesTheRunYear(text, yearField)) {
-    findings_.Warning(line, "run-year",
-                      "the year " + Quote(yearField) +
-                          " stands for the year of the run: popr stores " + DateText(day) +
-                          " when run in " + std::to_string(DefaultYear));
-  }
+  RunYear(line, text, day);
   if (auto earlier = zone_.dates.find(day); earlier != zone_.dates.end()) {
-    findings_.Warning(line, "repeated",
-                      "the date " + DateText(day) + " repeats " + LineOf(earlier->second) +
-                          "'s: popr stores both entries");
+    Repeated(line, "the date " + DateText(day), earlier->second, "entries");
   } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
-    findings_.Warning(line, "unsorted",
+    findings_.Warning(line, FindingKind::Unsorted,
                       "the date " + DateText(day) + " comes before " + LineOf(zone_.lastDateLine) +
                           "'s " + DateText(zone_.lastDate) +
                           ": popr stores the dates in the order they stand");
@@ -119,14 +104,20 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
   zone_.lastDateLine = line;
 }
 
-void ZonesChecker::NoValue(uint32_t dueLine, const char* what) {
-  findings_.Warning(dueLine, "no-value",
+void ZonesChecker::NoValue(uint32_t dueLine, const char* what, bool) {
+  if (std::string_view(what) == "zone header") {
+    // Whether popr writes the zone is known once the reading has ended.
+    headerWithoutValue_ = dueLine;
+    return;
+  }
+  findings_.Warning(dueLine, FindingKind::NoValue,
                     std::string("the table ends after this ") + what +
                         ", with no value: popr stores the value 0");
 }
 
-void ZonesChecker::ValueStored(uint16_t entry, long double stored) {
-  TableChecker::ValueStored(entry, stored);
+void ZonesChecker::ValueStored(uint16_t entry, long double stored, TableSpan span) {
+  TableChecker::ValueStored(entry, stored, span);
+  lastValueEntry_ = entry;
   if (inZone_ && entry >= 1 && entry <= entries_) zone_.stored[entry - 1].value = stored;
 }
 
@@ -138,6 +129,7 @@ void ZonesChecker::LimitMessage(uint16_t, uint32_t line) {
 }
 
 void ZonesChecker::ZoneWritten() {
+  ++zonesWritten_;
   if (!unwritten_.empty()) {
     written_.push_back(std::move(unwritten_.front()));
     unwritten_.pop_front();
@@ -148,6 +140,7 @@ void ZonesChecker::ZoneWritten() {
 
 void ZonesChecker::StartZone(uint32_t line, const String& text) {
   inZone_ = true;
+  ++zonesStarted_;
   zone_ = Zone{};
   zone_.line = line;
   zone_.name = Quote(text.View(), 30);
@@ -173,9 +166,9 @@ void ZonesChecker::EndZone() {
               " changes are lost and only the last, " + LineOf(zone_.replacing.back()) +
               "'s, survives";
     }
-    findings_.Warning(zone_.replacing.front(), "overflow", text);
+    findings_.Warning(zone_.replacing.front(), FindingKind::Overflow, text);
   } else if (zone_.firstLimit != 0) {
-    findings_.Note(zone_.firstLimit, "full-zone",
+    findings_.Note(zone_.firstLimit, FindingKind::FullZone,
                    "the zone " + zone_.name + " reaches its limit of " + limit +
                        " entries: popr prints 'Error: Number of Time Changes for Zone is "
                        "LIMITED to " +
@@ -185,6 +178,19 @@ void ZonesChecker::EndZone() {
   unwritten_.push_back(zone_.stored);
 }
 
-void ZonesChecker::FinishTable() { EndZone(); }
+void ZonesChecker::FinishTable() {
+  if (headerWithoutValue_ != 0) {
+    // The last zone is written at the end of the table unless the table
+    // ended right after its header, when popr takes the zone before as the
+    // last one written.
+    bool written = zonesWritten_ == zonesStarted_;
+    findings_.Warning(headerWithoutValue_, FindingKind::NoValue,
+                      written ? "the table ends after this zone header, with no value: popr "
+                                "stores the value 0"
+                              : "the table ends after this zone header, with no value: popr "
+                                "writes no record for this zone");
+  }
+  EndZone();
+}
 
 }  // namespace popr::check

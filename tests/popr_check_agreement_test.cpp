@@ -52,14 +52,14 @@ float Single(const std::string& bytes, size_t at) {
 std::vector<const Diagnostic*> At(const TableReport& report, uint32_t line, const char* name) {
   std::vector<const Diagnostic*> found;
   for (const Diagnostic& d : report.diagnostics) {
-    if (d.line == line && d.name == name) found.push_back(&d);
+    if (d.line == line && std::string_view(d.Name()) == name) found.push_back(&d);
   }
   return found;
 }
 
 size_t Count(const TableReport& report, const char* name) {
   size_t count = 0;
-  for (const Diagnostic& d : report.diagnostics) count += d.name == name;
+  for (const Diagnostic& d : report.diagnostics) count += std::string_view(d.Name()) == name;
   return count;
 }
 

@@ -15,10 +15,6 @@ namespace popr {
 
 namespace {
 
-// The pictures of the switch lines' columns, with their fields found once.
-const PictureLayout DatePicture("dd.mm.yyyy");
-const PictureLayout TimePicture("hh:mm");
-
 // Between blocks only empty and comment lines are skipped: a single
 // significant character makes a year line.
 bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
@@ -32,16 +28,19 @@ class SummerCompiler {
     record_ = OpeningSentinel();
     WriteYearRecord(place::OpeningWrite);
     while (!AtEnd(table, place::SummerEnd)) {
+      TableSpan span;
       for (;;) {
+        span.start = TextOffset(table);
         ReadLine(table, pass_.lineText, place::YearLine);
+        span.end = TextOffset(table);
         if (IsYearLine(pass_.lineText) || AtEnd(table, place::YearLineEnd)) break;
-        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText, span);
       }
       if (!IsYearLine(pass_.lineText)) {
-        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText);
+        if (observer_ != nullptr) observer_->SkippedYearLine(pass_.lineText, span);
         break;
       }
-      CompileYearBlock();
+      CompileYearBlock(span);
     }
     record_ = ClosingSentinel();
     WriteYearRecord(place::ClosingWrite);
@@ -49,17 +48,19 @@ class SummerCompiler {
   }
 
  private:
-  void CompileYearBlock() {
+  void CompileYearBlock(TableSpan yearLine) {
     TextRec& table = pass_.table;
     record_.yearStart = DateStringToDate(DatePicture, "01.01." + Trim(pass_.lineText));
-    if (observer_ != nullptr) observer_->YearLine(pass_.lineText, record_.yearStart);
+    if (observer_ != nullptr) observer_->YearLine(pass_.lineText, yearLine, record_.yearStart);
+    uint64_t start = TextOffset(table);
     int32_t value = ReadTextInteger(table);
-    if (observer_ != nullptr) observer_->ValueRead(value);
+    uint64_t rest = TextOffset(table);
+    if (observer_ != nullptr) observer_->ValueRead(value, {start, rest});
     CheckRange(value, -128, 127, place::SummerRange);
     record_.value = static_cast<int8_t>(value);
     SkipTextLine(table);
     CheckInOutRes(place::SummerValue);
-    if (observer_ != nullptr) observer_->ValueStored(0, record_.value);
+    if (observer_ != nullptr) observer_->ValueStored(0, record_.value, {rest, TextOffset(table)});
     ReadSwitchLine(record_.summerSwitch, record_.summerOnLastSunday, place::SummerSwitch);
     ReadSwitchLine(record_.winterSwitch, record_.winterOnLastSunday, place::WinterSwitch);
     WriteYearRecord(place::YearRecordWrite);
@@ -71,6 +72,7 @@ class SummerCompiler {
   // character, the time in 12 to 16, and the optional keyword after them.
   void ReadSwitchLine(DateTimeRec& when, uint8_t& onLastSunday, uint16_t place) {
     TextRec& table = pass_.table;
+    uint64_t start = TextOffset(table);
     ReadTextField(table, dateField_);
     separator_ = ReadTextChar(table);
     ReadTextField(table, timeField_);
@@ -82,14 +84,16 @@ class SummerCompiler {
     onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
     if (observer_ != nullptr) {
       SwitchFields fields{dateField_, separator_, timeField_, keywordField_};
-      observer_->SwitchLine(place == place::WinterSwitch, fields, when, onLastSunday);
+      observer_->SwitchLine(place == place::WinterSwitch, fields, {start, TextOffset(table)}, when,
+                            onLastSunday);
     }
   }
 
   void WriteYearRecord(uint16_t place) {
+    if (pass_.records == nullptr) return;
     uint8_t bytes[YearRecord::Size];
     EncodeRecord(record_, bytes);
-    WriteRecord(pass_.records, bytes);
+    WriteRecord(*pass_.records, bytes);
     CheckInOutRes(place);
   }
 

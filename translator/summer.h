@@ -13,7 +13,7 @@ namespace popr {
 // What the summer pass reads and writes, handed in by the driver.
 struct SummerPass {
   TextRec& table;    // f1: the summer file, open at its start
-  FileRec& records;  // fs: the .som file, created and empty
+  FileRec* records;  // fs: the .som file, created and empty; null when none is written
   String& lineText;  // s: each line read whole
   TableObserver* observer;  // told what is read and stored; null in popr
 };

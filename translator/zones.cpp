@@ -25,16 +25,17 @@ struct Tmz {
   static constexpr uint16_t DatePlace = place::TmzDate;
   static constexpr uint16_t ValuePlace = place::TmzValue;
   static float ReadCorrection(TextRec& table, TableObserver* observer) {
+    uint64_t start = TextOffset(table);
     // Mostly the single is found from the token at once. Such a value fits
     // a single: the check, made on the single, passes as it would on the
-    // value read. An observer is told the value read, so it takes the
-    // general way.
-    if (float single; observer == nullptr && ReadTextSingle(table, single)) {
+    // value read.
+    if (float single; ReadTextSingle(table, single)) {
+      if (observer != nullptr) observer->ValueRead(single, {start, TextOffset(table)});
       CheckSingle(single, place::TmzStore);
       return single;
     }
     long double value = ReadTextReal(table);
-    if (observer != nullptr) observer->ValueRead(value);
+    if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
     CheckSingle(value, place::TmzStore);
     return StoreSingle(value);
   }
@@ -47,15 +48,13 @@ struct Tzn {
   static constexpr uint16_t DatePlace = place::TznDate;
   static constexpr uint16_t ValuePlace = place::TznValue;
   static int8_t ReadCorrection(TextRec& table, TableObserver* observer) {
+    uint64_t start = TextOffset(table);
     int32_t value = ReadTextInteger(table);
-    if (observer != nullptr) observer->ValueRead(value);
+    if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
     CheckRange(value, -128, 127, place::TznRange);
     return static_cast<int8_t>(value);
   }
 };
-
-// The picture of a date line, with its fields found once for every line.
-const PictureLayout DatePicture("dd.mm.yyyy");
 
 // Skipped lines: fewer than two characters once trimmed, or a comment.
 bool IsSignificantZoneLine(const String& line) {
@@ -74,19 +73,29 @@ class ZoneCompiler {
     TextRec& table = pass_.table;
     String& lineText = pass_.lineText;
     while (!AtEnd(table, place::ZonesEnd)) {
+      // The bytes of the line taken as a header or a date line; empty when
+      // it was not read for it.
+      TableSpan span{TextOffset(table), TextOffset(table)};
       // On the first pass a first line that begins with "#" is itself the
       // first zone header.
       if (entry_ > 1 || (!lineText.StartsWith('#') && !AtEnd(table, place::FirstHeaderEnd))) {
         for (;;) {
+          span.start = TextOffset(table);
           ReadLine(table, lineText, place::ZoneLine);
+          span.end = TextOffset(table);
           ++pass_.line;
           if (IsSignificantZoneLine(lineText)) break;
-          if (observer_ != nullptr) observer_->ZoneLine(ZoneLineKind::Skipped, lineText, 0, 0);
+          if (observer_ != nullptr) {
+            observer_->ZoneLine(ZoneLineKind::Skipped, lineText, span, 0, 0, false);
+          }
+          span.start = span.end;
           if (AtEnd(table, place::ZoneLineEnd)) break;
         }
       }
       if (lineText.StartsWith('#') || AtEnd(table, place::ZoneStartEnd)) {
-        if (observer_ != nullptr) ObserveHeader();
+        if (observer_ != nullptr) {
+          observer_->ZoneLine(ZoneLineKind::Header, lineText, span, 1, MinDate, zoneStarted_);
+        }
         if (zoneStarted_) {
           WriteZoneRecord();
           if (AtEnd(table, place::LastZoneEnd)) lastZoneWritten_ = true;
@@ -95,7 +104,10 @@ class ZoneCompiler {
         StartZoneRecord();
       } else {
         EntryAt(entry_, Format::DatePlace).day = DateStringToDate(DatePicture, lineText);
-        if (observer_ != nullptr) ObserveDate();
+        if (observer_ != nullptr) {
+          observer_->ZoneLine(ZoneLineKind::DateLine, lineText, span, entry_, zone_.At(entry_).day,
+                              zoneStarted_);
+        }
       }
       ReadValue();
       ++pass_.line;
@@ -124,10 +136,12 @@ class ZoneCompiler {
   }
 
   void WriteZoneRecord() {
-    uint8_t bytes[Zone::Size];
-    EncodeRecord(zone_, bytes);
-    WriteRecord(pass_.records, bytes);
-    CheckInOutRes(place::ZoneRecordWrite);
+    if (pass_.records != nullptr) {
+      uint8_t bytes[Zone::Size];
+      EncodeRecord(zone_, bytes);
+      WriteRecord(*pass_.records, bytes);
+      CheckInOutRes(place::ZoneRecordWrite);
+    }
     Write("+", place::ZoneMark);
     if (observer_ != nullptr) observer_->ZoneWritten();
   }
@@ -135,14 +149,13 @@ class ZoneCompiler {
   // The value that follows a zone header or a date line, from the start of
   // the next line; the rest of its line is discarded.
   void ReadValue() {
-    auto correction = Format::ReadCorrection(pass_.table, observer_);
+    TextRec& table = pass_.table;
+    auto correction = Format::ReadCorrection(table, observer_);
     EntryAt(entry_, Format::ValuePlace).correction = correction;
-    SkipTextLine(pass_.table);
+    uint64_t rest = TextOffset(table);
+    SkipTextLine(table);
     CheckInOutRes(place::ValueRead);
-    if (observer_ != nullptr) {
-      observedValueEntry_ = entry_;
-      observer_->ValueStored(entry_, correction);
-    }
+    if (observer_ != nullptr) observer_->ValueStored(entry_, correction, {rest, TextOffset(table)});
   }
 
   void WriteLimitMessage() {
@@ -158,31 +171,12 @@ class ZoneCompiler {
     if (observer_ != nullptr) observer_->LimitMessage(MaxChanges, pass_.line);
   }
 
-  // The line just read starts a zone: a header, or whatever line the table
-  // ends with. Told before the zone before it is written.
-  void ObserveHeader() {
-    ZoneLineKind kind =
-        pass_.lineText.StartsWith('#') ? ZoneLineKind::Header : ZoneLineKind::EndHeader;
-    observer_->ZoneLine(kind, pass_.lineText, 1, MinDate);
-  }
-
-  // A date line stored in entry_: a change of the zone, one that replaces the
-  // entry the value before it filled (past the limit), or one read before
-  // any zone header, which the header's clearing drops.
-  void ObserveDate() {
-    ZoneLineKind kind = !zoneStarted_                     ? ZoneLineKind::Dropped
-                        : entry_ == observedValueEntry_ ? ZoneLineKind::Replacing
-                                                        : ZoneLineKind::Change;
-    observer_->ZoneLine(kind, pass_.lineText, entry_, zone_.At(entry_).day);
-  }
-
   ZonesPass& pass_;
   TableObserver* const observer_;  // null in popr
   Zone zone_{};                   // arp1 or arp: the zone being filled
   uint16_t entry_ = 1;            // i: the entry being filled, 1 to MaxChanges
   bool zoneStarted_ = false;      // nn > 0: a zone header has been met
   bool lastZoneWritten_ = false;  // ee: the last zone was written at the end of the file
-  uint16_t observedValueEntry_ = 0;  // with an observer: the entry the last value filled
 };
 
 }  // namespace
@@ -191,12 +185,15 @@ void ReadZonesFormat(ZonesPass& pass) {
   pass.line = 1;
   ReadLine(pass.table, pass.lineText, place::FirstLine);
   pass.line = 2;
-  pass.tmz = Trim(StUpcase(pass.lineText)) == "TMZ";
-  if (pass.observer != nullptr) pass.observer->FormatLine(pass.lineText, pass.tmz);
+  bool tmz = Trim(StUpcase(pass.lineText)) == "TMZ";
+  pass.format = tmz ? RecordKind::Tmz : RecordKind::Tzn;
+  if (pass.observer != nullptr) {
+    pass.observer->FormatLine(pass.lineText, {0, TextOffset(pass.table)}, tmz);
+  }
 }
 
 void CompileZones(ZonesPass& pass) {
-  if (pass.tmz) {
+  if (pass.format == RecordKind::Tmz) {
     ZoneCompiler<Tmz>(pass).Compile();
   } else {
     ZoneCompiler<Tzn>(pass).Compile();

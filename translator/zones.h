@@ -7,6 +7,7 @@
 
 #include "fileio/record_file.h"
 #include "fileio/text_file.h"
+#include "records/kinds.h"
 #include "text/short_string.h"
 #include "translator/observer.h"
 
@@ -15,16 +16,19 @@ namespace popr {
 // What the zones pass reads and writes, handed in by the driver.
 struct ZonesPass {
   TextRec& table;     // f: the zones file, open at its start
-  FileRec& records;   // fp1 or fp: the zone record file, created and empty before CompileZones
+  // fp1 or fp: the zone record file, created and empty before CompileZones;
+  // null when a reading of the table writes no records.
+  FileRec* records;
   String& lineText;   // s: the first line, then each line read
-  bool& tmz;          // tmz: real corrections in 20 entries, else integers in 10
+  // tmz: Tmz, real corrections in 20 entries, or Tzn, integers in 10.
+  RecordKind& format;
   uint32_t& line;     // line: the line counter of the limit message
   TableObserver* observer;  // told what is read and stored; null in popr
 };
 
 // Reads the first line, which names the format: TMZ when it says so in any
-// letter case, with blanks around allowed, else TZN. Sets tmz and the line
-// counter (2).
+// letter case, with blanks around allowed, else TZN. Sets the format and the
+// line counter (2).
 void ReadZonesFormat(ZonesPass& pass);
 
 // Compiles the rest of the table until its end, leaving the console line

@@ -20,15 +20,6 @@ namespace popr::testkit {
 
 namespace {
 
-// ExecuteRun wants a plain function; the flow of the current run is kept
-// here.
-std::function<void()>& CurrentFlow() {
-  static std::function<void()> flow;
-  return flow;
-}
-
-void RunCurrentFlow() { CurrentFlow()(); }
-
 RunResult CaptureToFile(const std::function<int()>& run) {
   TempDir dir;
   std::string path = dir.Path("stdout");
@@ -116,12 +107,21 @@ RunResult Capture(const std::function<int()>& run, Console console) {
   return console == Console::File ? CaptureToFile(run) : CaptureToTerminal(run);
 }
 
+namespace {
+
+// The state of a run of a test's flow: the flow to call.
+struct FlowState {
+  const std::function<void()>* flow;
+};
+
+void CallFlow(FlowState& state) { (*state.flow)(); }
+
+}  // namespace
+
 int RunFlow(const std::function<void()>& flow) {
-  CurrentFlow() = flow;
+  FlowState state{&flow};
   const char* const argv[] = {"popr", nullptr};
-  int exitCode = ExecuteRun(1, argv, RunCurrentFlow);
-  CurrentFlow() = nullptr;
-  return exitCode;
+  return ExecuteRun<CallFlow>(1, argv, state);
 }
 
 RunResult CaptureFlow(const std::function<void()>& flow, Console console) {
@@ -135,6 +135,34 @@ RunResult CaptureProgram(int (*entry)(int, const char* const*), const std::vecto
   argv.push_back(nullptr);
   return Capture([entry, &argv] { return entry(static_cast<int>(argv.size() - 1), argv.data()); },
                  console);
+}
+
+StreamsResult CaptureStreams(const std::function<int()>& run, int outFd) {
+  TempDir dir;
+  StreamsResult result;
+  {
+    constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC;
+    Redirect err(2, dir.Path("err"), Flags);
+    if (outFd >= 0) {
+      Redirect out(1, outFd);
+      result.status = run();
+    } else {
+      Redirect out(1, dir.Path("out"), Flags);
+      result.status = run();
+    }
+  }
+  result.out = dir.Read("out");
+  result.err = dir.Read("err");
+  return result;
+}
+
+StreamsResult RunCompanion(int (*entry)(int, const char* const*), const char* name,
+                           const std::vector<std::string>& args, int outFd) {
+  std::vector<const char*> argv = {name};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  return CaptureStreams(
+      [entry, &argv] { return entry(static_cast<int>(argv.size() - 1), argv.data()); }, outFd);
 }
 
 std::string RuntimeError(int number, uint16_t place) {

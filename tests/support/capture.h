@@ -34,6 +34,22 @@ RunResult CaptureFlow(const std::function<void()>& flow, Console console = Conso
 RunResult CaptureProgram(int (*entry)(int, const char* const*), const std::vector<std::string>& args,
                          Console console = Console::File);
 
+// A companion program's run: its status and both standard streams.
+struct StreamsResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Calls run with the standard output and error each in a file of its own, or
+// the standard output on the descriptor outFd when one is given (out then
+// comes back empty).
+StreamsResult CaptureStreams(const std::function<int()>& run, int outFd = -1);
+
+// A companion's in-process entry (RunCheck, RunDump, ...) on args, with
+// argv[0] the program's name, its streams captured.
+StreamsResult RunCompanion(int (*entry)(int, const char* const*), const char* name,
+                           const std::vector<std::string>& args, int outFd = -1);
+
 // "Runtime error NNN at 0000:PPPP." and the line end, as a failed run
 // writes it.
 std::string RuntimeError(int number, uint16_t place);

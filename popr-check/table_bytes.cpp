@@ -1,35 +1,15 @@
-#include "popr-check/source.h"
+#include "popr-check/table_bytes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "fileio/text_file.h"
 
 namespace popr::check {
 
-namespace {
+TableBytes::TableBytes(std::string bytes) : bytes_(std::move(bytes)) { IndexLines(); }
 
-constexpr char CarriageReturn = '\r';
-constexpr char LineFeed = '\n';
-constexpr char EndOfFileMark = '\x1a';
-
-}  // namespace
-
-Source::Source(std::string bytes) : bytes_(std::move(bytes)) { IndexLines(); }
-
-bool Source::Load(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes_.clear();
-  char block[65536];
-  size_t count;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes_.append(block, count);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  IndexLines();
-  return !failed;
-}
-
-void Source::IndexLines() {
+void TableBytes::IndexLines() {
   lineStarts_.assign(1, 0);
   for (uint64_t k = 0; k < bytes_.size(); ++k) {
     char c = bytes_[k];
@@ -42,18 +22,18 @@ void Source::IndexLines() {
   }
 }
 
-std::string_view Source::Slice(uint64_t begin, uint64_t end) const {
+std::string_view TableBytes::Slice(uint64_t begin, uint64_t end) const {
   begin = std::min<uint64_t>(begin, bytes_.size());
   end = std::min<uint64_t>(std::max(begin, end), bytes_.size());
   return std::string_view(bytes_).substr(begin, end - begin);
 }
 
-uint32_t Source::LineAt(uint64_t offset) const {
+uint32_t TableBytes::LineAt(uint64_t offset) const {
   auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
   return static_cast<uint32_t>(after - lineStarts_.begin());
 }
 
-std::string_view Source::PoprLine(uint64_t offset) const {
+std::string_view TableBytes::PoprLine(uint64_t offset) const {
   uint64_t end = offset;
   while (end < bytes_.size() && bytes_[end] != CarriageReturn && bytes_[end] != EndOfFileMark) {
     ++end;
@@ -61,7 +41,7 @@ std::string_view Source::PoprLine(uint64_t offset) const {
   return Slice(offset, end);
 }
 
-Source::LineEnds Source::CountLineEnds() const {
+TableBytes::LineEnds TableBytes::CountLineEnds() const {
   LineEnds ends;
   for (uint64_t k = 0; k < bytes_.size() && bytes_[k] != EndOfFileMark; ++k) {
     if (bytes_[k] == CarriageReturn) {

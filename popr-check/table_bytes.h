@@ -11,11 +11,9 @@
 
 namespace popr::check {
 
-class Source {
+class TableBytes {
  public:
-  // Reads the whole file; false when it cannot be read.
-  bool Load(const std::string& path);
-  explicit Source(std::string bytes = "");
+  explicit TableBytes(std::string bytes = "");
 
   const std::string& Bytes() const { return bytes_; }
   uint64_t Size() const { return bytes_.size(); }

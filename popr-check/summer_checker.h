@@ -1,0 +1,75 @@
+// The checker of a summer table, from the summer compiler's events. It also
+// keeps the year records popr stored, as the events told them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calendar/dates.h"
+#include "popr-check/table_checker.h"
+
+namespace popr::check {
+
+struct StoredYear {
+  Date yearStart;
+  long double value;
+  DateTimeRec summer;
+  uint8_t summerOnLastSunday;
+  DateTimeRec winter;
+  uint8_t winterOnLastSunday;
+};
+
+class SummerChecker final : public TableChecker {
+ public:
+  using TableChecker::TableChecker;
+
+  void SkippedYearLine(const String& text, TableSpan span) override;
+  void YearLine(const String& text, TableSpan span, Date yearStart) override;
+  void SwitchLine(bool winter, const SwitchFields& fields, TableSpan span, DateTimeRec when,
+                  uint8_t onLastSunday) override;
+  void YearWritten() override;
+  void ValueStored(uint16_t entry, long double stored, TableSpan span) override;
+
+  const std::vector<StoredYear>& Stored() const { return written_; }
+
+ private:
+  void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
+  const char* WholeNumbers() const override { return "summer values are"; }
+  // A switch line that the end of the table left out; false when it is there.
+  bool Missing(const Span& span, const char* which);
+  void CheckSwitchDate(uint32_t line, const char* which, const SwitchFields& fields,
+                       DateTimeRec when);
+  void CheckSwitchTime(uint32_t line, const char* which, const SwitchFields& fields,
+                       DateTimeRec when);
+  void CheckLastSunday(uint32_t line, const SwitchFields& fields, DateTimeRec when,
+                       uint8_t onLastSunday);
+  void CheckOrder(uint32_t line, bool winter, DateTimeRec when);
+  // Whether a summer switch after the winter switch reads as a southern
+  // hemisphere year: the winter switch in its first half, the summer switch
+  // in its second.
+  static bool SouthernLayout(Date summer, Date winter);
+  void FinishTable() override;
+
+  struct Block {
+    uint32_t line = 0;
+    Date yearStart = BadDate;
+    bool cut = false;  // the table ended inside it, and a finding says so
+    DateTimeRec summer{BadDate, BadTime};
+    uint32_t summerLine = 0;
+    StoredYear stored{};
+  } block_;
+  std::map<Date, uint32_t> years_;  // converted years, each with its first line
+  Date lastYear_ = BadDate;         // the converted year before, and its line
+  uint32_t lastYearLine_ = 0;
+  std::vector<StoredYear> written_;
+  // Blocks with summer time first, and those laid out for the southern
+  // hemisphere, with the finding each of these gets in a northern table.
+  uint32_t northernBlocks_ = 0;
+  uint32_t southernBlocks_ = 0;
+  std::vector<std::pair<uint32_t, std::string>> southernOrder_;
+};
+
+}  // namespace popr::check

@@ -1,0 +1,72 @@
+// The checker of a zones table, from the zone compiler's events. It also
+// keeps what popr stored, record by record, as the events told it, so that
+// a test can hold it against popr's own record files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "popr-check/table_checker.h"
+
+namespace popr::check {
+
+// A zone record as popr filled it: all its entries, value widened.
+struct StoredEntry {
+  Date day;
+  long double value;
+};
+using StoredZone = std::vector<StoredEntry>;
+
+class ZonesChecker final : public TableChecker {
+ public:
+  using TableChecker::TableChecker;
+
+  void FormatLine(const String& text, TableSpan span, bool tmz) override;
+  void ZoneLine(ZoneLineKind kind, const String& text, TableSpan span, uint16_t entry, Date day,
+                bool zoneStarted) override;
+  void LimitMessage(uint16_t limit, uint32_t line) override;
+  void ZoneWritten() override;
+  void ValueStored(uint16_t entry, long double stored, TableSpan span) override;
+
+  const std::vector<StoredZone>& Stored() const { return written_; }
+
+ private:
+  void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
+  void FinishTable() override;
+  bool RealValues() const override { return tmz_; }
+  const char* WholeNumbers() const override { return "the values of a TZN table are"; }
+
+  void StartZone(uint32_t line, const String& text);
+  void EndZone();
+  void CheckDate(uint32_t line, const String& text, Date day);
+
+  bool tmz_ = false;
+  uint16_t entries_ = 10;
+  uint32_t lastLine_ = 1;  // the line of the event before, for an event with no read
+  bool inZone_ = false;
+  uint16_t lastValueEntry_ = 0;  // the entry the value before filled
+  uint32_t zonesStarted_ = 0, zonesWritten_ = 0;
+  // The line of a zone header with nothing after it: whether popr writes
+  // its zone (with the value 0) is known when the reading has ended.
+  uint32_t headerWithoutValue_ = 0;
+  struct Zone {
+    uint32_t line = 0;
+    std::string name;
+    std::map<Date, uint32_t> dates;  // its converted dates, each with its first line
+    Date lastDate = BadDate;         // the converted date before, and its line
+    uint32_t lastDateLine = 0;
+    std::vector<uint32_t> entryLines;  // the line that filled each entry
+    uint32_t firstLimit = 0;           // the value line of the first limit message
+    uint32_t firstLimitNumber = 0;     // the number that message shows
+    std::vector<uint32_t> replacing;   // lines of changes past the limit
+    uint32_t firstReplaced = 0;        // the line of the change the first replaces
+    StoredZone stored;
+  } zone_;
+  std::deque<StoredZone> unwritten_;  // zones ended by a header, written after its event
+  std::vector<StoredZone> written_;
+};
+
+}  // namespace popr::check
