@@ -1,7 +1,6 @@
 #include "cli/input.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "fileio/named_file.h"
 #include "fileio/syscalls.h"
@@ -19,17 +18,14 @@ int ReadAll(int fd, std::string& bytes) {
   }
 }
 
-int ReadRegularFile(const char* path, std::string& bytes, std::string& why) {
+FileRead ReadRegularFile(const char* path, std::string& bytes) {
   bytes.clear();
   RegularFile file = OpenRegularFile(path);
-  if (file.fd < 0) {
-    why = file.kind != nullptr ? file.kind : std::strerror(file.error);
-    return file.kind != nullptr ? EINVAL : file.error;
-  }
+  if (file.fd < 0) return FileRead{file.error, file.kind, false};
   int error = ReadAll(file.fd, bytes);
+  // All of it is read, or the read failed: a failed close changes neither.
   OsClose(file.fd);
-  if (error != 0) why = std::strerror(error);
-  return error;
+  return FileRead{error, nullptr, true};
 }
 
 }  // namespace popr::cli

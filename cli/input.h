@@ -10,10 +10,14 @@ namespace popr::cli {
 // that failed (bytes then holds what came before it).
 int ReadAll(int fd, std::string& bytes);
 
-// Reads the regular file at path whole (fileio's OpenRegularFile: nothing
-// else is opened, so nothing waits). 0, or the errno of the open, fstat or
-// read that failed, with why in the system's words or, for a file that is
-// not a regular one, what it is ("a FIFO", ...).
-int ReadRegularFile(const char* path, std::string& bytes, std::string& why);
+// Reads the regular file at path whole, with fileio's OpenRegularFile:
+// nothing but a regular file is opened, so nothing waits.
+struct FileRead {
+  int error = 0;               // the errno of the open, fstat or read that failed
+  const char* kind = nullptr;  // or what the file is when it is no regular file
+  bool opened = false;         // the file was opened: the error is a read's
+  bool Ok() const { return error == 0 && kind == nullptr; }
+};
+FileRead ReadRegularFile(const char* path, std::string& bytes);
 
 }  // namespace popr::cli

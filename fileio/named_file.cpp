@@ -58,6 +58,7 @@ RegularFile OpenRegularFile(const char* path) {
   } else {
     // O_NONBLOCK changes nothing in the reads of a regular file.
     file.fd = fd;
+    file.size = status.st_size;
     return file;
   }
   OsClose(fd);

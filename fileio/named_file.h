@@ -29,6 +29,7 @@ int16_t OpenNamedInput(const String& name, int& handle);
 // or fstat (EISDIR for a directory), or kind says what else the file is.
 struct RegularFile {
   int fd = -1;
+  off_t size = 0;  // of the open file, when it was opened
   int error = 0;
   const char* kind = nullptr;  // "a FIFO", "a character device", ...
 };

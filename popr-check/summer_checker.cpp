@@ -116,7 +116,7 @@ bool SummerChecker::Missing(const Span& span, const char* which) {
   return true;
 }
 
-void SummerChecker::SwitchLine(bool winter, const SwitchFields& fields, TableSpan read,
+void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, TableSpan read,
                                DateTimeRec when, uint8_t onLastSunday) {
   Span span = Placed(read);
   if (winter) {
@@ -224,7 +224,7 @@ void SummerChecker::FinishTable() {
   }
 }
 
-void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const SwitchFields& fields,
+void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const SwitchLineFields& fields,
                                     DateTimeRec when) {
   String date = fields.date;
   if (when.D == BadDate) {
@@ -246,7 +246,7 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
   }
 }
 
-void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const SwitchFields& fields,
+void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const SwitchLineFields& fields,
                                     DateTimeRec when) {
   std::string time = Quote(fields.time.View());
   if (when.T == BadTime) {
@@ -260,7 +260,7 @@ void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const Swit
   }
 }
 
-void SummerChecker::CheckLastSunday(uint32_t line, const SwitchFields& fields, DateTimeRec when,
+void SummerChecker::CheckLastSunday(uint32_t line, const SwitchLineFields& fields, DateTimeRec when,
                                     uint8_t onLastSunday) {
   String keyword = Trim(fields.keyword);
   if (!keyword.Empty() && onLastSunday == 0) {

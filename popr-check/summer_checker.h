@@ -28,7 +28,7 @@ class SummerChecker final : public TableChecker {
 
   void SkippedYearLine(const String& text, TableSpan span) override;
   void YearLine(const String& text, TableSpan span, Date yearStart) override;
-  void SwitchLine(bool winter, const SwitchFields& fields, TableSpan span, DateTimeRec when,
+  void SwitchLine(bool winter, const SwitchLineFields& fields, TableSpan span, DateTimeRec when,
                   uint8_t onLastSunday) override;
   void YearWritten() override;
   void ValueStored(uint16_t entry, long double stored, TableSpan span) override;
@@ -40,11 +40,11 @@ class SummerChecker final : public TableChecker {
   const char* WholeNumbers() const override { return "summer values are"; }
   // A switch line that the end of the table left out; false when it is there.
   bool Missing(const Span& span, const char* which);
-  void CheckSwitchDate(uint32_t line, const char* which, const SwitchFields& fields,
+  void CheckSwitchDate(uint32_t line, const char* which, const SwitchLineFields& fields,
                        DateTimeRec when);
-  void CheckSwitchTime(uint32_t line, const char* which, const SwitchFields& fields,
+  void CheckSwitchTime(uint32_t line, const char* which, const SwitchLineFields& fields,
                        DateTimeRec when);
-  void CheckLastSunday(uint32_t line, const SwitchFields& fields, DateTimeRec when,
+  void CheckLastSunday(uint32_t line, const SwitchLineFields& fields, DateTimeRec when,
                        uint8_t onLastSunday);
   void CheckOrder(uint32_t line, bool winter, DateTimeRec when);
   // Whether a summer switch after the winter switch reads as a southern

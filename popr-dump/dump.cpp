@@ -1,7 +1,5 @@
 #include "popr-dump/dump.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,16 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "popr-dump/output.h"
+#include "cli/signals.h"
+#include "cli/streams.h"
+#include "cli/version.h"
 #include "popr-dump/record_checks.h"
-#include "popr-dump/record_reader.h"
 #include "popr-dump/writers.h"
 #include "popr-dump/zone_names.h"
+#include "records/kinds.h"
 #include "records/layouts.h"
-
-#ifndef POPR_VERSION
-#error "POPR_VERSION comes from the project's version in CMake"
-#endif
+#include "records/record_reader.h"
 
 namespace popr {
 
@@ -43,35 +40,21 @@ constexpr char Usage[] =
     "Exit status: 0 when all went well, 1 when a file could not be read or holds\n"
     "records that popr cannot have made, 2 for a usage mistake.\n";
 
-enum class Mode { Listing, Json, Source };
+enum class Form { Listing, Json, Source };
 
 struct Options {
-  Mode mode = Mode::Listing;
-  std::optional<Kind> kind;
+  Form form = Form::Listing;
+  std::optional<RecordKind> kind;
   const char* names = nullptr;
   std::vector<const char*> files;
   bool help = false;
   bool version = false;
 };
 
-std::optional<Kind> KindNamed(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "tmz") return Kind::Tmz;
-  if (lower == "tzn") return Kind::Tzn;
-  if (lower == "som") return Kind::Som;
-  return std::nullopt;
-}
-
-// The kind from the extension of the file-name part of path.
-std::optional<Kind> KindOfName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  return KindNamed(name.substr(dot + 1));
+// "popr-dump: " + text on standard error.
+void ErrorLine(std::string_view text) {
+  cli::ErrorStream err;
+  err.Line("popr-dump: " + std::string(text));
 }
 
 // A usage mistake: the message and a pointer to --help; status 2.
@@ -83,7 +66,7 @@ int UsageError(const std::string& message) {
 
 // Parses the command line; 0, or the status of a usage mistake.
 int ParseOptions(int argc, const char* const* argv, Options& options) {
-  bool modeGiven = false;
+  bool formGiven = false;
   bool optionsEnd = false;
   for (int k = 1; k < argc; ++k) {
     std::string_view arg = argv[k];
@@ -112,10 +95,10 @@ int ParseOptions(int argc, const char* const* argv, Options& options) {
     } else if (name == "--version" && !value) {
       options.version = true;
     } else if ((name == "--json" || name == "--source") && !value) {
-      Mode mode = name == "--json" ? Mode::Json : Mode::Source;
-      if (modeGiven && mode != options.mode) return UsageError("--json and --source exclude each other");
-      options.mode = mode;
-      modeGiven = true;
+      Form form = name == "--json" ? Form::Json : Form::Source;
+      if (formGiven && form != options.form) return UsageError("--json and --source exclude each other");
+      options.form = form;
+      formGiven = true;
     } else if (name == "--kind") {
       if (!needValue()) return UsageError("option '--kind' needs tmz, tzn or som");
       options.kind = KindNamed(*value);
@@ -131,7 +114,7 @@ int ParseOptions(int argc, const char* const* argv, Options& options) {
   if (options.files.empty()) return UsageError("no record file given");
   if (!options.kind) {
     for (const char* file : options.files) {
-      if (!KindOfName(file)) {
+      if (!KindOfFileName(file)) {
         return UsageError(std::string(file) +
                           ": the kind is not known from the name (.tmz, .tzn or .som); give --kind");
       }
@@ -143,7 +126,7 @@ int ParseOptions(int argc, const char* const* argv, Options& options) {
 // One dump over the files of the command line.
 class Dump {
  public:
-  Dump(const Options& options, Output& out, Writer& writer)
+  Dump(const Options& options, cli::OutputStream& out, Writer& writer)
       : options_(options), out_(out), writer_(writer) {}
 
   // Reads the names table when one is given; false when it cannot be read.
@@ -156,7 +139,7 @@ class Dump {
   }
 
   void File(const char* name) {
-    FileInfo file{name, options_.kind ? *options_.kind : *KindOfName(name), 0};
+    FileInfo file{name, options_.kind ? *options_.kind : *KindOfFileName(name), 0};
     std::string why;
     if (!reader_.Open(name, RecordSize(file.kind), why)) {
       Fail(file.name + ": " + why);
@@ -164,7 +147,7 @@ class Dump {
     }
     file.size = reader_.Size();
     writer_.BeginFile(file);
-    int records = file.kind == Kind::Som ? SummerRecords(file) : ZoneRecords(file);
+    int records = file.kind == RecordKind::Som ? SummerRecords(file) : ZoneRecords(file);
     if (reader_.Failed()) {
       Fail(file.name + ": " + why_);
     } else if (reader_.Leftover() > 0) {
@@ -174,10 +157,10 @@ class Dump {
                          : " bytes after record " + std::to_string(records) +
                                ": the size is not a whole number of " + size + "-byte records"));
     }
-    if (file.kind == Kind::Som && records == 0 && !reader_.Failed() && reader_.Leftover() == 0) {
+    if (file.kind == RecordKind::Som && records == 0 && !reader_.Failed() && reader_.Leftover() == 0) {
       Fail(file.name + ": no records: a summer file holds its opening and closing records at least");
     }
-    if (file.kind != Kind::Som && options_.names != nullptr &&
+    if (file.kind != RecordKind::Som && options_.names != nullptr &&
         static_cast<size_t>(records) != headers_.size() && !out_.Failed()) {
       Note(file.name + ": " + std::to_string(records) + " zone records, but " + options_.names +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");
@@ -206,7 +189,7 @@ class Dump {
   }
 
   int ZoneRecords(const FileInfo& file) {
-    return file.kind == Kind::Tmz ? ZoneRecordsOf<TmzZone>(file) : ZoneRecordsOf<TznZone>(file);
+    return file.kind == RecordKind::Tmz ? ZoneRecordsOf<TmzZone>(file) : ZoneRecordsOf<TznZone>(file);
   }
 
   // A summer record is handed on when the next one has been read, since the
@@ -253,7 +236,7 @@ class Dump {
   }
 
   const Options& options_;
-  Output& out_;
+  cli::OutputStream& out_;
   Writer& writer_;
   RecordReader reader_;
   std::vector<std::string> headers_;
@@ -261,36 +244,19 @@ class Dump {
   bool failed_ = false;
 };
 
-// A closed pipe fails the write instead of ending the process.
-class IgnoredPipeSignal {
- public:
-  IgnoredPipeSignal() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_);
-  }
-  ~IgnoredPipeSignal() { sigaction(SIGPIPE, &saved_, nullptr); }
-  IgnoredPipeSignal(const IgnoredPipeSignal&) = delete;
-  IgnoredPipeSignal& operator=(const IgnoredPipeSignal&) = delete;
-
- private:
-  struct sigaction saved_;
-};
-
 }  // namespace
 
 int RunDump(int argc, const char* const* argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options); status != 0) return status;
-  IgnoredPipeSignal pipeSignal;
-  auto out = std::make_unique<Output>(1);
+  cli::BreakHandling breaks;
+  auto out = std::make_unique<cli::OutputStream>(1);
   bool failed = false;
   if (options.help || options.version) {
-    out->Put(options.help ? std::string(Usage) : std::string("popr-dump ") + POPR_VERSION + "\n");
+    out->Put(options.help ? std::string(Usage) : std::string("popr-dump ") + Version + "\n");
   } else {
-    std::unique_ptr<Writer> writer = options.mode == Mode::Json     ? MakeJson(*out)
-                                     : options.mode == Mode::Source ? MakeSource(*out)
+    std::unique_ptr<Writer> writer = options.form == Form::Json     ? MakeJson(*out)
+                                     : options.form == Form::Source ? MakeSource(*out)
                                                                     : MakeListing(*out);
     auto dump = std::make_unique<Dump>(options, *out, *writer);
     if (!dump->ReadNames()) return 1;

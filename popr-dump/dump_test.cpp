@@ -13,14 +13,34 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "popr-dump/dump_testing.h"
+#include "cli/version.h"
+#include "tests/support/capture.h"
+#include "tests/support/cases.h"
 #include "tests/support/fault_fake.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
+#include "translator/driver.h"
 
 namespace popr::dump {
 namespace {
 
-using namespace testing;
+using namespace testkit;
+
+// popr-dump in-process, both streams captured: its standard output on outFd
+// when one is given.
+testkit::StreamsResult Dump(const std::vector<std::string>& args, int outFd = -1) {
+  return testkit::RunCompanion(RunDump, "popr-dump", args, outFd);
+}
+
+// popr in-process in dir, its console discarded; the exit code.
+[[maybe_unused]] int Popr(const std::string& dir, const std::vector<std::string>& args) {
+  testkit::WorkingDir in(dir);
+  return testkit::CaptureProgram(RunPopr, args).exitCode;
+}
 
 constexpr int32_t Apr1981 = 44695;
 constexpr int32_t Jan2010 = 55197, Mar2010 = 55283, Oct2010 = 55500, Jan2011 = 55562;
@@ -35,8 +55,8 @@ std::string TwoTmzZones() {
 // The opening record, a year, a block with a bad year, date and time, and
 // the closing record.
 std::string FourSummerRecords() {
-  return Opening() + SomRecord(Jan2010, 1, Mar2010, 7200, 1, Oct2010, 10800, 1) +
-         SomRecord(-1, -5, -1, -1, 0, Jan2011, 0, 0) + Closing();
+  return OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 7200, 1, Oct2010, 10800, 1) +
+         SomRecord(-1, -5, -1, -1, 0, Jan2011, 0, 0) + ClosingRecord();
 }
 
 class DumpFiles : public ::testing::Test {
@@ -61,7 +81,7 @@ TEST_F(DumpFiles, ListingShowsUsedEntriesAndSummarisesTheRest) {
   std::string tmz = Write("a.tmz", TwoTmzZones());
   std::string som = Write("a.SOM", FourSummerRecords());
   std::string tzn = Write("a.tzn", TznRecord({{Earliest, -128}, {Apr1981, 127}}));
-  Ran ran = Dump({"--names", names, tmz, som});
+  StreamsResult ran = Dump({"--names", names, tmz, som});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
   EXPECT_EQ(Local(ran.out),
@@ -81,7 +101,7 @@ TEST_F(DumpFiles, ListingShowsUsedEntriesAndSummarisesTheRest) {
             "     2  year     2010            1  28.03.2010  02:00:00 LASTSUNDAY  31.10.2010  03:00:00 LASTSUNDAY\n"
             "     3  year     bad date       -5  bad date    bad time             01.01.2011  00:00:00\n"
             "     4  closing  latest          0  latest      23:59:59             latest      23:59:59\n");
-  Ran tznListing = Dump({tzn});
+  StreamsResult tznListing = Dump({tzn});
   EXPECT_EQ(Local(tznListing.out),
             "a.tzn: 1 TZN zone record of 50 bytes\n"
             "record  entry         day  date                 value\n"
@@ -93,7 +113,7 @@ TEST_F(DumpFiles, ListingShowsUsedEntriesAndSummarisesTheRest) {
 TEST_F(DumpFiles, JsonHasEveryEntryAndEverySummerRecord) {
   std::string names = Write("zones.txt", "TMZ\r\n#1 \"Moscow\"\\\r\n3\r\n#2 \x8C\xAE\xE1\xAA\xA2\xA0\r\n5.5\r\n");
   std::string tmz = Write("a.tmz", TwoTmzZones());
-  Ran zones = Dump({"--json", "--names", names, tmz});
+  StreamsResult zones = Dump({"--json", "--names", names, tmz});
   EXPECT_EQ(zones.status, 0);
   EXPECT_EQ(zones.err, "");
   std::string file = "{\"file\":\"" + tmz + "\",\"record\":";
@@ -112,7 +132,7 @@ TEST_F(DumpFiles, JsonHasEveryEntryAndEverySummerRecord) {
   EXPECT_EQ(std::count(zones.out.begin(), zones.out.end(), '\n'), 40);
 
   std::string som = Write("a.som", FourSummerRecords());
-  Ran summer = Dump({"--json", som});
+  StreamsResult summer = Dump({"--json", som});
   EXPECT_EQ(summer.status, 0);
   file = "{\"file\":\"" + som + "\",\"record\":";
   EXPECT_EQ(summer.out,
@@ -132,7 +152,7 @@ TEST_F(DumpFiles, JsonHasEveryEntryAndEverySummerRecord) {
 
 TEST_F(DumpFiles, SourceIsTheTableThatMakesTheRecords) {
   std::string tmz = Write("a.tmz", TwoTmzZones());
-  Ran zones = Dump({"--source", tmz});
+  StreamsResult zones = Dump({"--source", tmz});
   EXPECT_EQ(zones.status, 0);
   EXPECT_EQ(Local(zones.out),
             "TMZ\r\n; decompiled from a.tmz\r\n"
@@ -140,11 +160,11 @@ TEST_F(DumpFiles, SourceIsTheTableThatMakesTheRecords) {
             "\r\n#2\r\n5.5\r\n");
   std::string names = Write("zones.txt", "#first\r\n-1\r\n");
   std::string tzn = Write("a.tzn", TznRecord({{Earliest, -128}, {Apr1981, 127}}));
-  Ran tznSource = Dump({"--source", "--names", names, tzn});
+  StreamsResult tznSource = Dump({"--source", "--names", names, tzn});
   EXPECT_EQ(Local(tznSource.out),
             "TZN\r\n; decompiled from a.tzn\r\n\r\n#first\r\n-128\r\n01.04.1981\r\n127\r\n");
   std::string som = Write("a.som", FourSummerRecords());
-  Ran summer = Dump({"--source", som});
+  StreamsResult summer = Dump({"--source", som});
   EXPECT_EQ(summer.status, 0);
   EXPECT_EQ(Local(summer.out),
             "; decompiled from a.som\r\n"
@@ -169,7 +189,7 @@ TEST_F(DumpFiles, NamesAreTheHeadersOfTheZonesPoprWrites) {
   ASSERT_EQ(Popr(dir_.Dir(), {"N", "zones.txt"}), 0);
   std::string tzn = dir_.Path("popr_N.tzn");
   ASSERT_EQ(ReadFile(tzn).size(), 3 * 50u);
-  Ran ran = Dump({"--json", "--names", names, tzn});
+  StreamsResult ran = Dump({"--json", "--names", names, tzn});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
   for (const char* name : {"\"name\":\"one\"", "\"name\":\"two\"", "\"name\":\"three\""}) {
@@ -181,12 +201,12 @@ TEST_F(DumpFiles, NamesAreTheHeadersOfTheZonesPoprWrites) {
   // A table that is not the one of the records: the names are given, with
   // a note; a table that cannot be read stops the dump.
   std::string other = Write("other.txt", "TMZ\r\n#only\r\n1\r\n");
-  Ran mismatch = Dump({"--names", other, tzn});
+  StreamsResult mismatch = Dump({"--names", other, tzn});
   EXPECT_EQ(mismatch.status, 0);
   EXPECT_EQ(Local(mismatch.err),
             "popr-dump: popr_N.tzn: 3 zone records, but other.txt gives 1 zones: the names may not "
             "belong to them\n");
-  Ran missing = Dump({"--names", dir_.Path("none.txt"), tzn});
+  StreamsResult missing = Dump({"--names", dir_.Path("none.txt"), tzn});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(Local(missing.err), "popr-dump: none.txt: No such file or directory\n");
@@ -228,22 +248,22 @@ const BadFileCase badFileCases[] = {
      "F: record 1, entry 2, value: NaN is not a number\n", "01.04.1981             NaN  ! value"},
     {"InfiniteValue", "i.tmz", OneTmz({{Earliest, -INFINITY}}), {}, 1,
      "F: record 1, entry 1, value: -infinity is not a finite number\n", nullptr},
-    {"SummerWithoutOpening", "o.som", SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 0, 0) + Closing(), {}, 1,
+    {"SummerWithoutOpening", "o.som", SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 0, 0) + ClosingRecord(), {}, 1,
      "F: record 1: a summer file starts with the opening record, not this one\n", nullptr},
-    {"SummerWithoutClosing", "c.som", Opening() + SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 0, 0), {}, 1,
+    {"SummerWithoutClosing", "c.som", OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 0, 0), {}, 1,
      "F: record 2: a summer file ends with the closing record, not this one\n", nullptr},
-    {"OpeningAlone", "a.som", Opening(), {}, 1,
+    {"OpeningAlone", "a.som", OpeningRecord(), {}, 1,
      "F: record 1: a summer file ends with the closing record, not this one\n", "opening"},
     {"EmptySummer", "e.som", "", {}, 1,
      "F: no records: a summer file holds its opening and closing records at least\n",
      "e.som: no summer records"},
-    {"SecondsInATime", "s.som", Opening() + SomRecord(Jan2010, 1, Mar2010, 7290, 0, Oct2010, 0, 0) + Closing(),
+    {"SecondsInATime", "s.som", OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 7290, 0, Oct2010, 0, 0) + ClosingRecord(),
      {}, 1, "F: record 2, summer time: 7290 seconds is not a whole minute\n", "02:01:30"},
-    {"TimeBeyondTheDay", "d.som", Opening() + SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 86400, 0) + Closing(),
+    {"TimeBeyondTheDay", "d.som", OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 0, 0, Oct2010, 86400, 0) + ClosingRecord(),
      {}, 1, "F: record 2, winter time: 86400 seconds is not a time of day\n", "86400 s"},
-    {"FlagNeitherZeroNorOne", "f.som", Opening() + SomRecord(Jan2010, 1, Mar2010, 0, 2, Oct2010, 0, 0) + Closing(),
+    {"FlagNeitherZeroNorOne", "f.som", OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 0, 2, Oct2010, 0, 0) + ClosingRecord(),
      {}, 1, "F: record 2, summer LASTSUNDAY flag: 2 is neither 0 nor 1\n", "flag 2"},
-    {"YearNotAFirstOfJanuary", "y.som", Opening() + SomRecord(Mar2010, 1, Mar2010, 0, 0, Oct2010, 0, 0) + Closing(),
+    {"YearNotAFirstOfJanuary", "y.som", OpeningRecord() + SomRecord(Mar2010, 1, Mar2010, 0, 0, Oct2010, 0, 0) + ClosingRecord(),
      {}, 1, "F: record 2, year: day 55283 is 28.03.2010, not a 1 January\n", "28.03.2010"},
     {"EmptyZones", "e.tmz", "", {}, 0, "", "e.tmz: no zone records (a zones table without zones)"},
     {"KindGivenForAnyName", "zones.bin", TznRecord({{Earliest, 1}}), {"--kind", "TZN"}, 0, "", "TZN zone"},
@@ -263,7 +283,7 @@ TEST_P(BadFiles, SayWhatIsWrongAndEndWithTheirStatus) {
   if (*c.file != 0 && std::string(c.name).find("Missing") == std::string::npos) WriteFile(path, c.bytes);
   std::vector<std::string> args = c.args;
   args.push_back(path);
-  Ran ran = Dump(args);
+  StreamsResult ran = Dump(args);
   EXPECT_EQ(ran.status, c.status);
   std::string err = c.err.empty() ? "" : "popr-dump: " + c.err;
   if (!err.empty()) err.replace(err.find("F:"), 1, path);
@@ -272,13 +292,13 @@ TEST_P(BadFiles, SayWhatIsWrongAndEndWithTheirStatus) {
     EXPECT_NE(ran.out.find(c.out), std::string::npos) << ran.out;
   }
   // The other forms report the same, and the JSON marks the record.
-  Ran json = Dump([&] { auto a = args; a.insert(a.begin(), "--json"); return a; }());
+  StreamsResult json = Dump([&] { auto a = args; a.insert(a.begin(), "--json"); return a; }());
   EXPECT_EQ(json.status, c.status);
   EXPECT_EQ(json.err, err);
   if (c.status == 1 && err.find(": record ") != std::string::npos) {
     EXPECT_NE(json.out.find("\"problem\":"), std::string::npos) << json.out;
   }
-  Ran source = Dump([&] { auto a = args; a.insert(a.begin(), "--source"); return a; }());
+  StreamsResult source = Dump([&] { auto a = args; a.insert(a.begin(), "--source"); return a; }());
   EXPECT_EQ(source.status, c.status);
   EXPECT_EQ(source.err, err);
 }
@@ -289,7 +309,7 @@ TEST(BadFiles, DirectoriesAndFifosAreRefusedWithoutWaiting) {
   TempDir dir;
   std::string fifo = dir.Path("f.tmz");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Ran ran = Dump({dir.Dir() + "/", fifo});
+  StreamsResult ran = Dump({dir.Dir() + "/", fifo});
   EXPECT_EQ(ran.status, 2);  // a directory name has no kind
   ran = Dump({"--kind", "som", dir.Dir(), fifo});
   EXPECT_EQ(ran.status, 1);
@@ -303,7 +323,7 @@ TEST(BadFiles, UnreadableFilesGiveTheSystemsWords) {
   std::string records;
   for (int k = 0; k < 500; ++k) records += TmzRecord({{Earliest, static_cast<float>(k)}});
   WriteFile(path, records);
-  Ran denied, broken;
+  StreamsResult denied, broken;
   {
     testkit::FaultFake fake;
     fake.Arm(testkit::Fault::Fail(testkit::Op::Open, 1, EACCES).OnPath(path));
@@ -334,7 +354,7 @@ TEST(BadFiles, RandomBytesGiveOneLinePerRecordAndNoCrash) {
     WriteFile(dir.Path(name), bytes);
     size_t size = std::string(name) == "r.tmz" ? 160 : std::string(name) == "r.tzn" ? 50 : 23;
     for (const char* mode : {"--json", "--source", "--kind=tmz"}) {
-      Ran ran = Dump({mode, dir.Path(name)});
+      StreamsResult ran = Dump({mode, dir.Path(name)});
       EXPECT_EQ(ran.status, 1) << name << " " << mode;
       size_t lines = static_cast<size_t>(std::count(ran.err.begin(), ran.err.end(), '\n'));
       size_t records = 4600 / (std::string(mode) == "--kind=tmz" ? 160 : size);
@@ -363,7 +383,7 @@ const UsageCase usageCases[] = {
     {"NamesWithoutTable", {"a.tmz", "--names"}, 2, "", "popr-dump: option '--names' needs a zones table\n" + TryHelp},
     {"NoKindFromTheName", {"a.tmz", "zones.txt"}, 2, "",
      "popr-dump: zones.txt: the kind is not known from the name (.tmz, .tzn or .som); give --kind\n" + TryHelp},
-    {"Version", {"--version"}, 0, "popr-dump " POPR_VERSION "\n", ""},
+    {"Version", {"--version"}, 0, std::string("popr-dump ") + Version + "\n", ""},
     {"ValueForAFlag", {"--json=yes", "a.tmz"}, 2, "", "popr-dump: unknown option '--json=yes'\n" + TryHelp},
 };
 
@@ -371,7 +391,7 @@ class Usage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(Usage, MistakesEndWithStatus2BeforeAnyFileIsRead) {
   const UsageCase& c = GetParam();
-  Ran ran = Dump(c.args);
+  StreamsResult ran = Dump(c.args);
   EXPECT_EQ(ran.status, c.status);
   EXPECT_EQ(ran.out, c.out);
   EXPECT_EQ(ran.err, c.err);
@@ -380,14 +400,14 @@ TEST_P(Usage, MistakesEndWithStatus2BeforeAnyFileIsRead) {
 INSTANTIATE_TEST_SUITE_P(Cases, Usage, ::testing::ValuesIn(usageCases), CaseName());
 
 TEST(Usage, HelpGivesTheSynopsis) {
-  Ran ran = Dump({"--help"});
+  StreamsResult ran = Dump({"--help"});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
   EXPECT_EQ(ran.out.rfind("Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE] FILE...\n", 0), 0u);
   // A file named like an option after "--".
   TempDir dir;
   WriteFile(dir.Path("-x.tzn"), TznRecord({{Earliest, 1}}));
-  Ran dashed;
+  StreamsResult dashed;
   {
     testkit::WorkingDir in(dir.Dir());
     dashed = Dump({"--", "-x.tzn"});
@@ -403,7 +423,7 @@ TEST(Output, AClosedPipeEndsTheDumpQuietly) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
-  Ran ran = Dump({"--json", dir.Path("big.tmz")}, ends[1]);
+  StreamsResult ran = Dump({"--json", dir.Path("big.tmz")}, ends[1]);
   close(ends[1]);
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
@@ -414,7 +434,7 @@ TEST(Output, AFullDeviceIsAnError) {
   WriteFile(dir.Path("a.tmz"), TmzRecord({{Earliest, 1}}));
   int full = open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
-  Ran ran = Dump({dir.Path("a.tmz")}, full);
+  StreamsResult ran = Dump({dir.Path("a.tmz")}, full);
   close(full);
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err, "popr-dump: standard output: No space left on device\n");

@@ -1,8 +1,8 @@
 // JSON Lines: one object per zone entry, unused ones included, and one per
 // summer record. A field that no table gives adds a "problem".
 
+#include "calendar/date_text.h"
 #include "popr-dump/display_text.h"
-#include "popr-dump/table_lines.h"
 #include "popr-dump/writers.h"
 #include "popr-dump/zone_names.h"
 
@@ -13,7 +13,7 @@ namespace {
 // "dd.mm.yyyy", or null for the fixed dates and the days before 1 January 1.
 std::string JsonDate(Date day) {
   if (*FixedDateWord(day) != 0) return "null";
-  std::string date = CalendarDate(day);
+  std::string date(CalendarDateText(day).View());
   if (date.size() != 10 || date[6] == '-' || date.compare(6, 4, "0000") == 0) return "null";
   return "\"" + date + "\"";
 }
@@ -26,7 +26,7 @@ std::string JsonSwitch(const SwitchFacts& s) {
 
 class Json : public Writer {
  public:
-  explicit Json(Output& out) : out_(out) {}
+  explicit Json(cli::OutputStream& out) : out_(out) {}
 
   void BeginFile(const FileInfo& file) override { file_ = JsonString(file.name); }
 
@@ -60,12 +60,12 @@ class Json : public Writer {
   void EndFile(const FileInfo&, int) override {}
 
  private:
-  Output& out_;
+  cli::OutputStream& out_;
   std::string file_;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeJson(Output& out) { return std::make_unique<Json>(out); }
+std::unique_ptr<Writer> MakeJson(cli::OutputStream& out) { return std::make_unique<Json>(out); }
 
 }  // namespace popr::dump

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "calendar/date_text.h"
 #include "popr-dump/display_text.h"
-#include "popr-dump/table_lines.h"
 #include "popr-dump/writers.h"
 #include "popr-dump/zone_names.h"
 
@@ -20,29 +20,29 @@ std::string Format(const char* format, auto... values) {
 }
 
 // The date column: a word for the fixed dates, else the calendar date.
-std::string DateText(Date day) {
+std::string DateColumn(Date day) {
   if (const char* word = FixedDateWord(day); *word != 0) return word;
-  std::string date = CalendarDate(day);
+  std::string date(CalendarDateText(day).View());
   return date.empty() ? "no date" : date;
 }
 
-std::string TimeText(Time time) {
+// The time column: hh:mm:ss, or what else the field holds.
+std::string TimeColumn(Time time) {
   if (time == BadTime) return "bad time";
   if (time < 0 || time > MaxTime) return std::to_string(time) + " s";
-  return Format("%02d:%02d:%02d", time / SecondsInHour, time % SecondsInHour / SecondsInMinute,
-                time % SecondsInMinute);
+  return std::string(ClockText(time, true).View());
 }
 
 // The year column of a summer record: its year when it is a 1 January.
-std::string YearText(Date yearStart) {
+std::string YearColumn(Date yearStart) {
   if (const char* word = FixedDateWord(yearStart); *word != 0) return word;
-  std::string date = CalendarDate(yearStart);
+  std::string date(CalendarDateText(yearStart).View());
   if (date.empty()) return "day " + std::to_string(yearStart);
   return date.compare(0, 6, "01.01.") == 0 ? date.substr(6) : date;
 }
 
 std::string SwitchText(const SwitchFacts& s) {
-  std::string text = Format("%-11s %-8s", DateText(s.when.D).c_str(), TimeText(s.when.T).c_str());
+  std::string text = Format("%-11s %-8s", DateColumn(s.when.D).c_str(), TimeColumn(s.when.T).c_str());
   if (s.lastSunday == 1) text += " LASTSUNDAY";
   if (s.lastSunday > 1) text += Format(" flag %d", s.lastSunday);
   return text;
@@ -56,17 +56,17 @@ std::string Line(std::string text) {
 
 class Listing : public Writer {
  public:
-  explicit Listing(Output& out) : out_(out) {}
+  explicit Listing(cli::OutputStream& out) : out_(out) {}
 
   void BeginFile(const FileInfo& file) override {
     if (files_++ > 0) out_.Put("\n");
     size_t size = RecordSize(file.kind);
     long long records = static_cast<long long>(file.size) / static_cast<long long>(size);
     long long more = static_cast<long long>(file.size) % static_cast<long long>(size);
-    std::string what = file.kind == Kind::Som ? "summer" : file.kind == Kind::Tmz ? "TMZ zone" : "TZN zone";
+    std::string what = file.kind == RecordKind::Som ? "summer" : file.kind == RecordKind::Tmz ? "TMZ zone" : "TZN zone";
     std::string heading = ScreenText(file.name) + ": ";
     if (records == 0 && more == 0) {
-      heading += file.kind == Kind::Som ? "no summer records" : "no zone records (a zones table without zones)";
+      heading += file.kind == RecordKind::Som ? "no summer records" : "no zone records (a zones table without zones)";
     } else {
       heading += std::to_string(records) + " " + what + (records == 1 ? " record" : " records") +
                  " of " + std::to_string(size) + " bytes";
@@ -74,7 +74,7 @@ class Listing : public Writer {
     }
     out_.Put(Line(heading));
     if (records == 0) return;
-    if (file.kind == Kind::Som) {
+    if (file.kind == RecordKind::Som) {
       out_.Put(Line(Format("%6s  %-7s  %-11s %5s  %-31s  %s", "record", "kind", "year", "value",
                            "summer switch", "winter switch")));
     } else {
@@ -88,7 +88,7 @@ class Listing : public Writer {
       std::string note;
       if (k == 1 && header != nullptr) note = ScreenText(Remark(*header));
       if (!e.problem.empty()) note += (note.empty() ? "! " : "  ! ") + e.problem;
-      out_.Put(Line(Format("%6d %6d %11d  %-11s %14s", zone.record, k, e.day, DateText(e.day).c_str(),
+      out_.Put(Line(Format("%6d %6d %11d  %-11s %14s", zone.record, k, e.day, DateColumn(e.day).c_str(),
                            e.value.c_str()) +
                     "  " + note));
     }
@@ -107,7 +107,7 @@ class Listing : public Writer {
       note += (note.empty() ? "! " : "; ") + (p.field.empty() ? p.why : p.field + ": " + p.why);
     }
     out_.Put(Line(Format("%6d  %-7s  %-11s %5d  %-31s  %-31s", year.record, YearKindName(year.kind),
-                         YearText(year.fields.yearStart).c_str(), year.fields.value,
+                         YearColumn(year.fields.yearStart).c_str(), year.fields.value,
                          SwitchText(year.summer).c_str(), SwitchText(year.winter).c_str()) +
                   "  " + note));
   }
@@ -115,12 +115,12 @@ class Listing : public Writer {
   void EndFile(const FileInfo&, int) override {}
 
  private:
-  Output& out_;
+  cli::OutputStream& out_;
   int files_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeListing(Output& out) { return std::make_unique<Listing>(out); }
+std::unique_ptr<Writer> MakeListing(cli::OutputStream& out) { return std::make_unique<Listing>(out); }
 
 }  // namespace popr::dump

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "popr-dump/table_lines.h"
 
 namespace popr::dump {
 
@@ -49,7 +48,7 @@ ZoneFacts CheckEntries(const Zone& zone, int record, ValueOf valueOf) {
                                            "), not day " + std::to_string(e.day));
       }
     } else {
-      FieldText line = ZoneDateLine(e.day);
+      FieldText line = ZoneDateText(e.day);
       if (line.ok) {
         e.dateLine = line.text;
       } else {
@@ -77,8 +76,8 @@ void CheckSwitch(const DateTimeRec& when, uint8_t lastSunday, const char* name, 
                  std::vector<Problem>& problems) {
   facts.when = when;
   facts.lastSunday = lastSunday;
-  FieldText date = SwitchDateField(when.D);
-  FieldText time = SwitchTimeField(when.T);
+  FieldText date = SwitchDateText(when.D);
+  FieldText time = SwitchTimeText(when.T);
   std::string prefix = name;
   if (date.ok) facts.dateField = date.text;
   else Note(problems, 0, (prefix + " date").c_str(), date.why);
@@ -92,22 +91,11 @@ void CheckSwitch(const DateTimeRec& when, uint8_t lastSunday, const char* name, 
 
 }  // namespace
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Tmz: return "tmz";
-    case Kind::Tzn: return "tzn";
-    case Kind::Som: return "som";
-  }
+const char* FixedDateWord(Date day) {
+  if (day == MinDate) return "earliest";
+  if (day == MaxDate) return "latest";
+  if (day == BadDate) return "bad date";
   return "";
-}
-
-size_t RecordSize(Kind kind) {
-  switch (kind) {
-    case Kind::Tmz: return TmzZone::Size;
-    case Kind::Tzn: return TznZone::Size;
-    case Kind::Som: return YearRecord::Size;
-  }
-  return 0;
 }
 
 std::string Describe(int record, const Problem& problem) {
@@ -119,7 +107,8 @@ std::string Describe(int record, const Problem& problem) {
 
 ZoneFacts CheckZone(const TmzZone& zone, int record) {
   return CheckEntries(zone, record, [](float value, EntryFacts& e) {
-    FieldText token = TmzValueToken(value);
+    FieldText token = TmzValueText(value);
+    e.single = value;
     e.finite = std::isfinite(value);
     e.value = token.ok ? token.text : e.finite ? "?" : NonFiniteText(value);
     return token;
@@ -128,6 +117,7 @@ ZoneFacts CheckZone(const TmzZone& zone, int record) {
 
 ZoneFacts CheckZone(const TznZone& zone, int record) {
   return CheckEntries(zone, record, [](int8_t value, EntryFacts& e) {
+    e.whole = value;
     e.value = std::to_string(value);
     return FieldText{true, e.value, ""};
   });
@@ -157,7 +147,7 @@ YearFacts CheckYear(const YearRecord& fields, int record, bool first, bool last)
   } else {
     facts.kind = YearKind::Year;
     if (first) Note(facts.problems, 0, "", "a summer file starts with the opening record, not this one");
-    FieldText year = YearLine(fields.yearStart);
+    FieldText year = YearText(fields.yearStart);
     if (year.ok) facts.yearLine = year.text;
     else Note(facts.problems, 0, "year", year.why);
     CheckSwitch(fields.summerSwitch, fields.summerOnLastSunday, "summer", facts.summer, facts.problems);

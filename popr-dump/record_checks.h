@@ -1,6 +1,7 @@
 // What a record holds, field by field, as the three output forms show it:
-// the values, the table text that gives each field back (table_lines.h), and
-// where no text does, what makes the record one that popr cannot have made.
+// the values, the table text that gives each field back
+// (translator/table_text.h), and where no text does, what makes the record
+// one that popr cannot have made.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,12 @@
 
 #include "calendar/dates.h"
 #include "records/layouts.h"
+#include "translator/table_text.h"
 
 namespace popr::dump {
 
-enum class Kind { Tmz, Tzn, Som };
-
-// "tmz", "tzn" or "som".
-const char* KindName(Kind kind);
-size_t RecordSize(Kind kind);
+// "earliest", "latest" or "bad date" for the three fixed dates, else empty.
+const char* FixedDateWord(Date day);
 
 // One field of a record that no table line gives. entry is 0 for a field of
 // a summer record and for the record as a whole; field is empty for the
@@ -36,6 +35,8 @@ struct EntryFacts {
   // ("NaN", "inf" or "-inf" for those that no token gives), the whole number
   // of a TZN value.
   std::string value;
+  float single = 0;    // the value of a TMZ entry
+  int whole = 0;       // the value of a TZN entry
   bool finite = true;  // false for a TMZ NaN or infinity
   bool valueWritable = true;  // a value token gives it
   bool used = true;    // false for the unused entries at the record's end

@@ -14,16 +14,30 @@
 #include <string>
 #include <vector>
 
-#include "popr-dump/dump_testing.h"
+#include "popr-dump/dump.h"
+#include "tests/support/capture.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "translator/driver.h"
 
 namespace popr::dump {
 namespace {
 
-using testing::Dump;
-using testing::Popr;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+// popr-dump in-process, both streams captured: its standard output on outFd
+// when one is given.
+testkit::StreamsResult Dump(const std::vector<std::string>& args, int outFd = -1) {
+  return testkit::RunCompanion(RunDump, "popr-dump", args, outFd);
+}
+
+// popr in-process in dir, its console discarded; the exit code.
+[[maybe_unused]] int Popr(const std::string& dir, const std::vector<std::string>& args) {
+  testkit::WorkingDir in(dir);
+  return testkit::CaptureProgram(RunPopr, args).exitCode;
+}
 
 // Tables drawn from a seeded generator. Each choice is weighted towards
 // the forms that are easy to get wrong when reading records back.
@@ -289,7 +303,7 @@ struct Figures {
 void ExpectRoundTrip(const TempDir& dir, const std::string& file, const std::string& context,
                      Figures& figures) {
   std::string records = ReadFile(dir.Path(file));
-  testing::Ran source = Dump({"--source", dir.Path(file)});
+  testkit::StreamsResult source = Dump({"--source", dir.Path(file)});
   ASSERT_EQ(source.status, 0) << context << source.err;
   ASSERT_EQ(source.err, "") << context;
   TempDir again;

@@ -8,14 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "popr-dump/output.h"
+#include "cli/streams.h"
 #include "popr-dump/record_checks.h"
+#include "records/kinds.h"
 
 namespace popr::dump {
 
 struct FileInfo {
   std::string name;  // as given on the command line
-  Kind kind = Kind::Tmz;
+  RecordKind kind = RecordKind::Tmz;
   off_t size = 0;
 };
 
@@ -30,8 +31,8 @@ class Writer {
   virtual void EndFile(const FileInfo& file, int records) = 0;
 };
 
-std::unique_ptr<Writer> MakeListing(Output& out);
-std::unique_ptr<Writer> MakeJson(Output& out);
-std::unique_ptr<Writer> MakeSource(Output& out);
+std::unique_ptr<Writer> MakeListing(cli::OutputStream& out);
+std::unique_ptr<Writer> MakeJson(cli::OutputStream& out);
+std::unique_ptr<Writer> MakeSource(cli::OutputStream& out);
 
 }  // namespace popr::dump

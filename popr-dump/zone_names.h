@@ -1,7 +1,6 @@
 // The names of the zone records: a record carries none, so its name is the
-// remark of the zone header that made it. The zones table is read with
-// popr's own reading routines and line rules, so record k gets the header
-// of the k-th zone that popr writes from that table.
+// header of the zone that made it, as popr's own reading of the zones table
+// sees it: record k gets the header of the k-th zone that popr writes.
 #pragma once
 
 #include <string>

@@ -20,23 +20,21 @@
 #include <thread>
 #include <vector>
 
-#include "tests/expected_records.h"
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
 #include "tests/support/process.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
-namespace popr::cli {
+namespace popr::testkit {
 namespace {
 
-using testkit::RunResult;
-using testkit::RuntimeError;
 
 // A directory to run the built popr in.
-class Workspace : public testkit::TempDir {
+class Workspace : public TempDir {
  public:
   RunResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") const {
-    return testkit::RunProcess(POPR_BINARY, args, Dir(), stdoutPath);
+    return RunProcess(POPR_BINARY, args, Dir(), stdoutPath);
   }
 };
 
@@ -65,7 +63,7 @@ TEST(Usage, FewerThanTwoArgumentsPrintUsageAndSucceed) {
   }
 }
 
-struct ZoneCase : testkit::Case {
+struct ZoneCase : Case {
   std::string zones;
   std::string console;  // between the format line and "OK!"
   std::string records;  // the zone record file
@@ -90,57 +88,57 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ZoneFiles,
     testing::Values(
         ZoneCase{"OneZoneOfTwoEntries", "TMZ\r\n#zone\r\n3\r\n01.04.1981\r\n4\r\n",
-                 "Compile Zones: +\r\n", TmzRecord({{MinDate, 3}, {Apr1981, 4}})},
+                 "Compile Zones: +\r\n", TmzRecord({{Earliest, 3}, {Apr1981, 4}})},
         ZoneCase{"TwoZonesWithCommentsAndBlankLines",
                  "TMZ\r\n;corrections for zone one\r\n#zone one\r\n3\r\n01.04.1981\r\n4\r\n\r\n"
                  "#zone two\r\n5.5\r\n",
                  "Compile Zones: ++\r\n",
-                 TmzRecord({{MinDate, 3}, {Apr1981, 4}}) + TmzRecord({{MinDate, 5.5f}})},
+                 TmzRecord({{Earliest, 3}, {Apr1981, 4}}) + TmzRecord({{Earliest, 5.5f}})},
         ZoneCase{"OnlyTheFirstLine", "TMZ\r\n", "Compile Zones: \r\n", ""},
         ZoneCase{"OnlySkippedLinesStartOneZoneAtTheEnd", "TZN\r\n\r\n;comment\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 0}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 0}})},
         ZoneCase{"FirstLineIsTheFirstHeader", "#zone\r\n-1\r\n", "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, -1}})},
+                 TznRecord({{Earliest, -1}})},
         ZoneCase{"LowerCaseTmzBetweenBlanks", " tmz \t\r\n#a\r\n1.5\r\n", "Compile Zones: +\r\n",
-                 TmzRecord({{MinDate, 1.5f}})},
+                 TmzRecord({{Earliest, 1.5f}})},
         ZoneCase{"TmzFollowedByTextIsTzn", "TMZ x\r\n#a\r\n1\r\n", "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, 1}})},
+                 TznRecord({{Earliest, 1}})},
         ZoneCase{"HeaderOnTheLastLineIsNotWritten", "TZN\r\n#a\r\n1\r\n#b", "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, 1}})},
+                 TznRecord({{Earliest, 1}})},
         ZoneCase{"HeaderFollowedByEmptyLinesIsWritten", "TZN\r\n#a\r\n1\r\n#b\r\n\r\n",
-                 "Compile Zones: ++\r\n", TznRecord({{MinDate, 1}}) + TznRecord({{MinDate, 0}})},
+                 "Compile Zones: ++\r\n", TznRecord({{Earliest, 1}}) + TznRecord({{Earliest, 0}})},
         ZoneCase{"DateOnTheLastLineIsNotStored", "TZN\r\n#a\r\n1\r\n01.04.1981",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 1}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 1}})},
         ZoneCase{"DateFollowedByEmptyLinesGetsValueZero", "TZN\r\n#a\r\n1\r\n01.04.1981\r\n\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 1}, {Apr1981, 0}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 1}, {Apr1981, 0}})},
         ZoneCase{"DatesBeforeTheFirstHeaderAreDiscarded", "TZN\r\n01.04.1981\r\n5\r\n#a\r\n2\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 2}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 2}})},
         ZoneCase{"ValueWithARemarkAndAfterBlankLines",
                  "TZN\r\n#a\r\n12 hours\r\n01.04.1981\r\n\r\n \t\r\n-128\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 12}, {Apr1981, -128}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 12}, {Apr1981, -128}})},
         ZoneCase{"DatesThatDoNotConvertAreStoredAsBadDate",
                  "TZN\r\n#a\r\n1\r\n 01.04.1981\r\n2\r\n01.04.1981 \r\n3\r\n31.04.1981\r\n$7f\r\n",
                  "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, 1}, {-1, 2}, {-1, 3}, {-1, 127}})},
+                 TznRecord({{Earliest, 1}, {-1, 2}, {-1, 3}, {-1, 127}})},
         ZoneCase{"HexadecimalValues", "TZN\r\n#a\r\n$9\r\n01.04.1981\r\n-$5a\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 9}, {Apr1981, -90}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 9}, {Apr1981, -90}})},
         ZoneCase{"HashAloneIsASkippedLine", "TZN\r\n#\r\n# \r\n#a\r\n1\r\n", "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, 1}})},
+                 TznRecord({{Earliest, 1}})},
         ZoneCase{"DescendingAndRepeatedDatesKeepTheirOrder",
                  "TZN\r\n#a\r\n1\r\n01.04.1981\r\n2\r\n01.01.1980\r\n3\r\n01.01.1980\r\n4\r\n",
                  "Compile Zones: +\r\n",
-                 TznRecord({{MinDate, 1}, {Apr1981, 2}, {44239, 3}, {44239, 4}})},
+                 TznRecord({{Earliest, 1}, {Apr1981, 2}, {44239, 3}, {44239, 4}})},
         ZoneCase{"CarriageReturnAloneEndsLines", "TZN\r#a\r1\r01.04.1981\r2\r",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 1}, {Apr1981, 2}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 1}, {Apr1981, 2}})},
         ZoneCase{"LineFeedsAloneMakeOneLongFirstLine", "TZN\n#a\n1\n", "Compile Zones: \r\n", ""},
         ZoneCase{"EndOfFileMarkEndsTheText", "TZN\r\n#a\r\n1\r\n\x1a#b\r\n2\r\n",
-                 "Compile Zones: +\r\n", TznRecord({{MinDate, 1}})},
+                 "Compile Zones: +\r\n", TznRecord({{Earliest, 1}})},
         ZoneCase{"TrailingCommentsWriteTheLastZoneOnce", "TMZ\r\n#a\r\n-2.75\r\n;end\r\n\r\n",
-                 "Compile Zones: +\r\n", TmzRecord({{MinDate, -2.75f}})}),
-    testkit::CaseName());
+                 "Compile Zones: +\r\n", TmzRecord({{Earliest, -2.75f}})}),
+    CaseName());
 
 // A zone of n entries: the value after the header, then n - 1 dated values.
-struct LimitCase : testkit::Case {
+struct LimitCase : Case {
   bool tmz;
   int entries;
 };
@@ -151,8 +149,8 @@ TEST_P(ZoneLimit, MessageAfterEveryValueFromTheLastButOneEntryOn) {
   const LimitCase& c = GetParam();
   int maxChanges = c.tmz ? 20 : 10;
   std::string zones = std::string(c.tmz ? "TMZ" : "TZN") + "\r\n#zone\r\n0\r\n";
-  std::vector<TmzEntry> tmzEntries = {{MinDate, 0}};
-  std::vector<TznEntry> tznEntries = {{MinDate, 0}};
+  std::vector<TmzEntry> tmzEntries = {{Earliest, 0}};
+  std::vector<TznEntry> tznEntries = {{Earliest, 0}};
   std::string messages;
   for (int k = 2; k <= c.entries; ++k) {
     zones += "01.01." + std::to_string(1900 + k) + "\r\n" + std::to_string(k) + "\r\n";
@@ -184,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"Tmz20Entries", true, 20}, LimitCase{"Tmz23Entries", true, 23},
                     LimitCase{"Tzn8Entries", false, 8}, LimitCase{"Tzn9Entries", false, 9},
                     LimitCase{"Tzn12Entries", false, 12}),
-    testkit::CaseName());
+    CaseName());
 
 TEST(ZoneLimit, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
   std::string zones = "TMZ\r\n#one\r\n1\r\n#two\r\n0\r\n";
@@ -197,7 +195,7 @@ TEST(ZoneLimit, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
   EXPECT_EQ(ws.Read("popr_1.tmz").size(), 320u);
 }
 
-struct SummerCase : testkit::Case {
+struct SummerCase : Case {
   std::string summer;
   std::string marks;    // the "+" marks of the summer line
   std::string records;  // between the sentinels
@@ -213,8 +211,8 @@ TEST_P(SummerFiles, CompileToYearRecords) {
   RunResult run = ws.Run({"7", "zones.txt", "summer"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.console, Banner + Tzn + "Compile Zones: +\r\n" + SummerHeading + c.marks + "\r\n" + Ok);
-  EXPECT_EQ(ws.Read("popr_7.som"), OpeningSentinel() + c.records + ClosingSentinel());
-  EXPECT_EQ(ws.Read("popr_7.tzn"), TznRecord({{MinDate, 1}}));
+  EXPECT_EQ(ws.Read("popr_7.som"), OpeningRecord() + c.records + ClosingRecord());
+  EXPECT_EQ(ws.Read("popr_7.tzn"), TznRecord({{Earliest, 1}}));
 }
 
 const int32_t Jan2010 = Mjd(2010, 1, 1), Mar28 = Mjd(2010, 3, 28), Oct31 = Mjd(2010, 10, 31);
@@ -244,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                    // The separator takes the carriage return, the time field the line
                    // feed and "02:0", the keyword field "0"; the winter line follows.
                    SomRecord(Jan2010, 1, -1, 0, 0, Oct31, 10800, 0)}),
-    testkit::CaseName());
+    CaseName());
 
 TEST(SummerFile, MissingOneIsSkippedSilentlyAndAnOldSomStays) {
   Workspace ws;
@@ -274,15 +272,15 @@ TEST(FileNames, SerialAndDefaultExtensions) {
   ws.Write("summer.txt", "");
   ws.Write("popr_AB-7.tzn", "untouched");
   EXPECT_EQ(ws.Run({"AB-7", "zones", "summer"}).exitCode, 0);
-  EXPECT_EQ(ws.Read("popr_AB-7.tmz"), TmzRecord({{MinDate, 1}}));
+  EXPECT_EQ(ws.Read("popr_AB-7.tmz"), TmzRecord({{Earliest, 1}}));
   EXPECT_EQ(ws.Read("popr_AB-7.tzn"), "untouched");
-  EXPECT_EQ(ws.Read("popr_AB-7.som"), OpeningSentinel() + ClosingSentinel());
+  EXPECT_EQ(ws.Read("popr_AB-7.som"), OpeningRecord() + ClosingRecord());
   EXPECT_EQ(ws.Run({"x", "zones.dat", "a", "b"}).exitCode, 0);  // arguments after the third are ignored
-  EXPECT_EQ(ws.Read("popr_x.tzn"), TznRecord({{MinDate, 1}}));
+  EXPECT_EQ(ws.Read("popr_x.tzn"), TznRecord({{Earliest, 1}}));
   EXPECT_FALSE(ws.Exists("popr_x.som"));
 }
 
-struct FailureCase : testkit::Case {
+struct FailureCase : Case {
   std::string zones;
   std::string summer;  // no summer argument when empty
   std::string console;  // after the banner
@@ -319,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MalformedValueAfterThreeZones",
                     "TZN\r\n#a\r\n1\r\n#b\r\n2\r\n#c\r\n3\r\n#d\r\n4x\r\n", "",
                     Tzn + "Compile Zones: +++" + RuntimeError(106, 0x0140), 106,
-                    TznRecord({{MinDate, 1}}) + TznRecord({{MinDate, 2}}) + TznRecord({{MinDate, 3}}),
+                    TznRecord({{Earliest, 1}}) + TznRecord({{Earliest, 2}}) + TznRecord({{Earliest, 3}}),
                     ""},
         FailureCase{"CommentWhereAValueIsExpected", "TMZ\r\n#a\r\n;value\r\n", "",
                     Tmz + "Compile Zones: " + RuntimeError(106, 0x0140), 106, "", ""},
@@ -327,20 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Tzn + "Compile Zones: " + RuntimeError(201, 0x013C), 201, "", ""},
         FailureCase{"TznHexValueOutOfRange", "TZN\r\n#a\r\n1\r\n#b\r\n$FF\r\n", "",
                     Tzn + "Compile Zones: +" + RuntimeError(201, 0x013C), 201,
-                    TznRecord({{MinDate, 1}}), ""},
+                    TznRecord({{Earliest, 1}}), ""},
         FailureCase{"TmzValueTooLargeForSingle", "TMZ\r\n#a\r\n1E39\r\n", "",
                     Tmz + "Compile Zones: " + RuntimeError(205, 0x0134), 205, "", ""},
         FailureCase{"TmzValueBeyondExtendedRange", "TMZ\r\n#a\r\n1E4933\r\n", "",
                     Tmz + "Compile Zones: " + RuntimeError(106, 0x0140), 106, "", ""},
         FailureCase{"SummerValueOutOfRange", "TZN\r\n#a\r\n1\r\n", "2010\r\n200\r\n",
                     Tzn + "Compile Zones: +\r\n" + SummerHeading + RuntimeError(201, 0x0210), 201,
-                    TznRecord({{MinDate, 1}}), OpeningSentinel()},
+                    TznRecord({{Earliest, 1}}), OpeningRecord()},
         FailureCase{"MalformedSummerValueAfterOneBlock", "TZN\r\n#a\r\n1\r\n",
                     "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00\r\n2011\r\n;x\r\n",
                     Tzn + "Compile Zones: +\r\n" + SummerHeading + "+" + RuntimeError(106, 0x0214), 106,
-                    TznRecord({{MinDate, 1}}),
-                    OpeningSentinel() + SomRecord(Jan2010, 1, Mar28, 7200, 0, Oct31, 10800, 0)}),
-    testkit::CaseName());
+                    TznRecord({{Earliest, 1}}),
+                    OpeningRecord() + SomRecord(Jan2010, 1, Mar28, 7200, 0, Oct31, 10800, 0)}),
+    CaseName());
 
 TEST(FileFailures, ZonesFileThatCannotBeOpened) {
   struct Row {
@@ -371,7 +369,7 @@ TEST(FileFailures, RecordFileThatCannotBeCreated) {
   EXPECT_EQ(summer.exitCode, 5);
   EXPECT_EQ(summer.console,
             Banner + Tmz + "Compile Zones: +\r\n" + SummerHeading + RuntimeError(5, 0x0044));
-  EXPECT_EQ(ws.Read("popr_2.tmz"), TmzRecord({{MinDate, 1}}));
+  EXPECT_EQ(ws.Read("popr_2.tmz"), TmzRecord({{Earliest, 1}}));
 }
 
 TEST(FileFailures, NameCutPast255CharactersIsRefused) {
@@ -404,13 +402,13 @@ TEST(FileFailures, NamesOf255CharactersAreUsedAnd256Refused) {
   };
   const Row rows[] = {
       {"zones name of 255", {"1", z250 + "z.txt"}, z250 + "z.txt", 0, Tzn + "Compile Zones: +\r\n" + Ok,
-       {{"popr_1.tzn", TznRecord({{MinDate, 1}})}}},
+       {{"popr_1.tzn", TznRecord({{Earliest, 1}})}}},
       {"zones name of 256", {"1", "d/" + z250 + ".txt"}, "d/" + z250 + ".tx", 3, RuntimeError(3, 0x0020),
        {}},
       {"record names of 255", {serial255, "zones.txt", "s"}, "zones.txt", 0,
        Tzn + "Compile Zones: +\r\n" + SummerHeading + "+\r\n" + Ok,
-       {{"popr_" + serial255 + ".tzn", TznRecord({{MinDate, 1}})},
-        {"popr_" + serial255 + ".som", OpeningSentinel() + ClosingSentinel()}}},
+       {{"popr_" + serial255 + ".tzn", TznRecord({{Earliest, 1}})},
+        {"popr_" + serial255 + ".som", OpeningRecord() + ClosingRecord()}}},
       {"record name of 256", {serial256, "zones.txt", "s"}, "zones.txt", 3, Tzn + RuntimeError(3, 0x002C),
        {}},
   };
@@ -506,7 +504,7 @@ TEST(Console, TerminalShowsTheHeadingBeforeTheFirstZoneIsCompiled) {
   close(master);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(shown, heading + "+\r\n" + Ok);
-  EXPECT_EQ(ws.Read("popr_1.tzn"), TznRecord({{MinDate, 1}}));
+  EXPECT_EQ(ws.Read("popr_1.tzn"), TznRecord({{Earliest, 1}}));
 }
 
 // Arbitrary bytes in both files: the run ends with success or with one of
@@ -546,4 +544,4 @@ TEST(Robustness, ArbitraryInputBytes) {
 }
 
 }  // namespace
-}  // namespace popr::cli
+}  // namespace popr::testkit

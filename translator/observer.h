@@ -15,6 +15,7 @@
 
 #include "calendar/dates.h"
 #include "text/short_string.h"
+#include "translator/line_rules.h"
 
 namespace popr {
 
@@ -34,14 +35,6 @@ enum class ZoneLineKind : uint8_t {
             // span (it was read as the format line), and so has the last
             // line when it was skipped: its own event came before.
   DateLine, // a date line, whose day is stored in an entry
-};
-
-// The fields of a summer switch line, in their fixed columns.
-struct SwitchFields {
-  const ShortString<10>& date;  // columns 1 to 10
-  uint8_t separator;            // column 11, whatever it is (a line end too)
-  const ShortString<5>& time;   // columns 12 to 16
-  const String& keyword;        // the rest of the line
 };
 
 // Each event does nothing unless an observer says otherwise. popr never
@@ -72,7 +65,7 @@ class TableObserver {
   // The year line that starts a block, with the day stored for its 1 January.
   virtual void YearLine(const String& /*text*/, TableSpan /*span*/, Date /*yearStart*/) {}
   // A switch line, summer or winter, and what was stored from it.
-  virtual void SwitchLine(bool /*winter*/, const SwitchFields& /*fields*/, TableSpan /*span*/,
+  virtual void SwitchLine(bool /*winter*/, const SwitchLineFields& /*fields*/, TableSpan /*span*/,
                           DateTimeRec /*when*/, uint8_t /*onLastSunday*/) {}
   // The block was written as a year record.
   virtual void YearWritten() {}

@@ -8,16 +8,13 @@
 #include "fileio/run.h"
 #include "records/layouts.h"
 #include "text/strings.h"
+#include "translator/line_rules.h"
 #include "translator/places.h"
 #include "translator/statements.h"
 
 namespace popr {
 
 namespace {
-
-// Between blocks only empty and comment lines are skipped: a single
-// significant character makes a year line.
-bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
 
 class SummerCompiler {
  public:
@@ -50,7 +47,7 @@ class SummerCompiler {
  private:
   void CompileYearBlock(TableSpan yearLine) {
     TextRec& table = pass_.table;
-    record_.yearStart = DateStringToDate(DatePicture, "01.01." + Trim(pass_.lineText));
+    record_.yearStart = YearLineStart(pass_.lineText);
     if (observer_ != nullptr) observer_->YearLine(pass_.lineText, yearLine, record_.yearStart);
     uint64_t start = TextOffset(table);
     int32_t value = ReadTextInteger(table);
@@ -73,19 +70,14 @@ class SummerCompiler {
   void ReadSwitchLine(DateTimeRec& when, uint8_t& onLastSunday, uint16_t place) {
     TextRec& table = pass_.table;
     uint64_t start = TextOffset(table);
-    ReadTextField(table, dateField_);
-    separator_ = ReadTextChar(table);
-    ReadTextField(table, timeField_);
-    ReadTextField(table, keywordField_);
-    SkipTextLine(table);
+    ReadSwitchLineFields(table, switchLine_);
     CheckInOutRes(place);
-    when.D = DateStringToDate(DatePicture, dateField_);
-    when.T = TimeStringToTime(TimePicture, timeField_);
-    onLastSunday = StUpcase(Trim(keywordField_)) == "LASTSUNDAY" ? 1 : 0;
+    when.D = DateStringToDate(DatePicture, switchLine_.date);
+    when.T = TimeStringToTime(TimePicture, switchLine_.time);
+    onLastSunday = SaysLastSunday(switchLine_.keyword) ? 1 : 0;
     if (observer_ != nullptr) {
-      SwitchFields fields{dateField_, separator_, timeField_, keywordField_};
-      observer_->SwitchLine(place == place::WinterSwitch, fields, {start, TextOffset(table)}, when,
-                            onLastSunday);
+      observer_->SwitchLine(place == place::WinterSwitch, switchLine_, {start, TextOffset(table)},
+                            when, onLastSunday);
     }
   }
 
@@ -100,10 +92,7 @@ class SummerCompiler {
   SummerPass& pass_;
   TableObserver* const observer_;  // null in popr
   YearRecord record_{};            // sr: the record being filled, and the sentinels
-  ShortString<10> dateField_;      // dtstr: columns 1 to 10 of a switch line
-  uint8_t separator_ = 0;          // prob: column 11, read and not used
-  ShortString<5> timeField_;       // tmstr: columns 12 to 16
-  String keywordField_;            // lastsun: the rest, with the optional LASTSUNDAY
+  SwitchLineFields switchLine_{};  // the fields of the switch line last read
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fileio/run.h"
 #include "records/layouts.h"
 #include "text/strings.h"
+#include "translator/line_rules.h"
 #include "translator/places.h"
 #include "translator/statements.h"
 
@@ -56,11 +57,6 @@ struct Tzn {
   }
 };
 
-// Skipped lines: fewer than two characters once trimmed, or a comment.
-bool IsSignificantZoneLine(const String& line) {
-  return TrimmedLength(line) >= 2 && !line.StartsWith(';');
-}
-
 template <typename Format>
 class ZoneCompiler {
  public:
@@ -92,7 +88,7 @@ class ZoneCompiler {
           if (AtEnd(table, place::ZoneLineEnd)) break;
         }
       }
-      if (lineText.StartsWith('#') || AtEnd(table, place::ZoneStartEnd)) {
+      if (IsZoneHeader(lineText) || AtEnd(table, place::ZoneStartEnd)) {
         if (observer_ != nullptr) {
           observer_->ZoneLine(ZoneLineKind::Header, lineText, span, 1, MinDate, zoneStarted_);
         }

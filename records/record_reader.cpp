@@ -1,26 +1,12 @@
-#include "popr-dump/record_reader.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "records/record_reader.h"
 
 #include <cerrno>
 #include <cstring>
 
+#include "fileio/named_file.h"
 #include "fileio/syscalls.h"
 
-namespace popr::dump {
-
-namespace {
-
-const char* FileType(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-}  // namespace
+namespace popr {
 
 RecordReader::RecordReader() : block_(new uint8_t[BlockSize]) {}
 
@@ -36,26 +22,16 @@ bool RecordReader::Open(const char* path, size_t recordSize, std::string& why) {
   recordSize_ = recordSize;
   pos_ = end_ = leftover_ = 0;
   failed_ = atEnd_ = false;
-  // Without blocking, so that a FIFO with no writer opens at once and is
-  // then refused.
-  fd_ = OsOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd_ < 0) {
-    why = std::strerror(errno);
+  error_ = 0;
+  RegularFile file = OpenRegularFile(path);
+  if (file.fd < 0) {
+    why = file.kind != nullptr ? std::string(file.kind) + ", not a record file"
+                               : std::strerror(file.error);
     return false;
   }
-  struct stat status;
-  if (OsFstat(fd_, &status) != 0) {
-    why = std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    why = std::strerror(EISDIR);
-  } else if (!S_ISREG(status.st_mode)) {
-    why = std::string(FileType(status.st_mode)) + ", not a record file";
-  } else {
-    size_ = status.st_size;
-    return true;
-  }
-  Close();
-  return false;
+  fd_ = file.fd;
+  size_ = file.size;
+  return true;
 }
 
 bool RecordReader::Next(uint8_t* record, std::string& why) {
@@ -66,6 +42,7 @@ bool RecordReader::Next(uint8_t* record, std::string& why) {
       ssize_t count = OsRead(fd_, block_.get(), BlockSize);
       if (count < 0) {
         failed_ = true;
+        error_ = errno;
         why = std::strerror(errno);
         atEnd_ = true;
         break;
@@ -87,4 +64,4 @@ bool RecordReader::Next(uint8_t* record, std::string& why) {
   return false;
 }
 
-}  // namespace popr::dump
+}  // namespace popr

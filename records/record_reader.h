@@ -1,7 +1,8 @@
-// One pass over a record file with a fixed buffer: the file is opened and
-// read through the system-call table and handed out one record at a time.
-// Only a regular file is read: a directory, a FIFO or a device is refused
-// before a byte is read, so that nothing waits for a writer.
+// The reader half of the record files: one pass over a file with a fixed
+// buffer, opened and read through the system-call table, handing out one
+// record at a time. Only a regular file is read: a directory, a FIFO or a
+// device is refused before a byte is read, so that nothing waits for a
+// writer.
 #pragma once
 
 #include <sys/types.h>
@@ -11,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace popr::dump {
+namespace popr {
 
 class RecordReader {
  public:
@@ -29,6 +30,8 @@ class RecordReader {
   // failed (then Failed() and why).
   bool Next(uint8_t* record, std::string& why);
   bool Failed() const { return failed_; }
+  // The errno of the failed read.
+  int Error() const { return error_; }
   // At the end: the bytes after the last whole record.
   size_t Leftover() const { return leftover_; }
   void Close();
@@ -41,8 +44,9 @@ class RecordReader {
   size_t pos_ = 0, end_ = 0;
   size_t leftover_ = 0;
   bool failed_ = false;
+  int error_ = 0;
   bool atEnd_ = false;
   std::unique_ptr<uint8_t[]> block_;
 };
 
-}  // namespace popr::dump
+}  // namespace popr

@@ -1,6 +1,7 @@
-#include "popr-dump/table_lines.h"
+#include "translator/table_text.h"
 
-#include "popr-dump/dump_testing.h"
+#include "calendar/date_text.h"
+#include "tests/support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <cmath>
 #include <ostream>
 
-namespace popr::dump {
+namespace popr {
 namespace {
 
 // Day numbers worked out by the Julian (to 4 October 1582) and Gregorian
@@ -28,12 +29,12 @@ struct DateCase {
 };
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
-class DateLines : public ::testing::TestWithParam<DateCase> {};
+class ZoneAndSwitchDates : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(DateLines, GiveTheDayOrSayWhyNot) {
+TEST_P(ZoneAndSwitchDates, GiveTheDayOrSayWhyNot) {
   const DateCase& c = GetParam();
-  FieldText line = ZoneDateLine(c.day);
-  FieldText field = SwitchDateField(c.day);
+  FieldText line = ZoneDateText(c.day);
+  FieldText field = SwitchDateText(c.day);
   if (c.zoneLine != nullptr) {
     EXPECT_TRUE(line.ok) << line.why;
     EXPECT_EQ(line.text, c.zoneLine);
@@ -64,8 +65,8 @@ const DateCase dateCases[] = {
     {"BeforeEarliest", MinDate - 1, nullptr, nullptr, "outside the calendar"},
     {"Huge", INT32_MAX, nullptr, nullptr, "outside the calendar"},
 };
-INSTANTIATE_TEST_SUITE_P(Days, DateLines, ::testing::ValuesIn(dateCases),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Days, ZoneAndSwitchDates, ::testing::ValuesIn(dateCases),
+                         testkit::CaseName());
 
 struct YearCase {
   const char* name;
@@ -79,7 +80,7 @@ class YearLines : public ::testing::TestWithParam<YearCase> {};
 
 TEST_P(YearLines, GiveTheFirstOfJanuaryOrSayWhyNot) {
   const YearCase& c = GetParam();
-  FieldText line = YearLine(c.yearStart);
+  FieldText line = YearText(c.yearStart);
   if (c.line != nullptr) {
     EXPECT_TRUE(line.ok) << line.why;
     EXPECT_EQ(line.text, c.line);
@@ -101,7 +102,7 @@ const YearCase yearCases[] = {
     {"OutsideTheCalendar", -5000000, nullptr, "outside the calendar"},
 };
 INSTANTIATE_TEST_SUITE_P(Years, YearLines, ::testing::ValuesIn(yearCases),
-                         testing::CaseName());
+                         testkit::CaseName());
 
 struct TimeCase {
   const char* name;
@@ -115,7 +116,7 @@ class TimeFields : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(TimeFields, GiveTheTimeOrSayWhyNot) {
   const TimeCase& c = GetParam();
-  FieldText field = SwitchTimeField(c.time);
+  FieldText field = SwitchTimeText(c.time);
   if (c.field != nullptr) {
     EXPECT_TRUE(field.ok) << field.why;
     EXPECT_EQ(field.text, c.field);
@@ -136,25 +137,25 @@ const TimeCase timeCases[] = {
     {"Negative", -60, nullptr, "not a time of day"},
 };
 INSTANTIATE_TEST_SUITE_P(Times, TimeFields, ::testing::ValuesIn(timeCases),
-                         testing::CaseName());
+                         testkit::CaseName());
 
 TEST(TmzValueToken, FiniteValuesHaveTheShortestTokenOthersNone) {
-  EXPECT_EQ(TmzValueToken(5.5f).text, "5.5");
-  EXPECT_EQ(TmzValueToken(-0.0f).text, "-0");
-  EXPECT_EQ(TmzValueToken(0x1p-149f).text, "1e-45");
-  EXPECT_EQ(TmzValueToken(FLT_MAX).text, "3.4028235e+38");
-  EXPECT_NE(TmzValueToken(std::bit_cast<float>(0x7FC00000u)).why.find("NaN"), std::string::npos);
-  EXPECT_NE(TmzValueToken(-INFINITY).why.find("-infinity"), std::string::npos);
+  EXPECT_EQ(TmzValueText(5.5f).text, "5.5");
+  EXPECT_EQ(TmzValueText(-0.0f).text, "-0");
+  EXPECT_EQ(TmzValueText(0x1p-149f).text, "1e-45");
+  EXPECT_EQ(TmzValueText(FLT_MAX).text, "3.4028235e+38");
+  EXPECT_NE(TmzValueText(std::bit_cast<float>(0x7FC00000u)).why.find("NaN"), std::string::npos);
+  EXPECT_NE(TmzValueText(-INFINITY).why.find("-infinity"), std::string::npos);
 }
 
-TEST(CalendarDate, WritesDaysAsTheCalendarHasThem) {
-  EXPECT_EQ(CalendarDate(44239), "01.01.1980");
-  EXPECT_EQ(CalendarDate(MinDate), "01.01.-4710");
-  EXPECT_EQ(CalendarDate(Jan1Minus999), "01.01.-999");
-  EXPECT_EQ(CalendarDate(Jan1Year0), "01.01.0000");
-  EXPECT_EQ(CalendarDate(Feb29Julian1500), "");
-  EXPECT_EQ(CalendarDate(MaxDate + 1), "");
+TEST(CalendarDateText, WritesDaysAsTheCalendarHasThem) {
+  EXPECT_EQ(CalendarDateText(44239).View(), "01.01.1980");
+  EXPECT_EQ(CalendarDateText(MinDate).View(), "01.01.-4710");
+  EXPECT_EQ(CalendarDateText(Jan1Minus999).View(), "01.01.-999");
+  EXPECT_EQ(CalendarDateText(Jan1Year0).View(), "01.01.0000");
+  EXPECT_EQ(CalendarDateText(Feb29Julian1500).View(), "");
+  EXPECT_EQ(CalendarDateText(MaxDate + 1).View(), "");
 }
 
 }  // namespace
-}  // namespace popr::dump
+}  // namespace popr

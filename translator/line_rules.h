@@ -1,0 +1,49 @@
+// What popr takes each line of its tables as: the rules the compilers read
+// by, and that the writer of table text (translator/table_text.h) reads its
+// lines back by.
+#pragma once
+
+#include "calendar/pictures.h"
+#include "fileio/text_file.h"
+#include "text/short_string.h"
+#include "text/strings.h"
+
+namespace popr {
+
+// Zones table: lines of fewer than two characters once trimmed, and
+// comments, are skipped; a significant line that starts with "#" starts a
+// zone, any other is a date line.
+inline bool IsSignificantZoneLine(const String& line) {
+  return TrimmedLength(line) >= 2 && !line.StartsWith(';');
+}
+inline bool IsZoneHeader(const String& line) { return line.StartsWith('#'); }
+
+// Summer table: between blocks only empty and comment lines are skipped, so
+// a single significant character makes a year line, whose 1 January is the
+// block's year.
+inline bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
+inline Date YearLineStart(const String& line) {
+  return DateStringToDate(DatePicture, "01.01." + Trim(line));
+}
+
+// A switch line in fixed columns: the date in 1 to 10, one separator
+// character (whatever it is), the time in 12 to 16, and the rest, where
+// LASTSUNDAY may stand; the line end after it is taken too.
+struct SwitchLineFields {
+  ShortString<10> date;  // dtstr
+  uint8_t separator;     // prob: read and not used
+  ShortString<5> time;   // tmstr
+  String keyword;        // lastsun
+};
+inline void ReadSwitchLineFields(TextRec& table, SwitchLineFields& fields) {
+  ReadTextField(table, fields.date);
+  fields.separator = ReadTextChar(table);
+  ReadTextField(table, fields.time);
+  ReadTextField(table, fields.keyword);
+  SkipTextLine(table);
+}
+inline bool SaysLastSunday(const String& keyword) {
+  return StUpcase(Trim(keyword)) == "LASTSUNDAY";
+}
+
+}  // namespace popr

@@ -1,0 +1,272 @@
+#include "translator/table_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "calendar/date_text.h"
+#include "calendar/pictures.h"
+#include "fileio/errors.h"
+#include "fileio/run.h"
+#include "fileio/reals.h"
+#include "fileio/text_file.h"
+#include "text/strings.h"
+#include "translator/line_rules.h"
+
+namespace popr {
+
+namespace {
+
+// A year field has four characters: a sign and three digits at most before
+// the era, and the year 0 is read as the current year.
+constexpr int FirstWritableYear = -999;
+// Comment lines stay this short, well under the 255 characters popr reads of
+// a line.
+constexpr size_t CommentWidth = 78;
+
+FieldText Text(std::string text) { return FieldText{true, std::move(text), ""}; }
+FieldText Why(std::string why) { return FieldText{false, "", std::move(why)}; }
+
+std::string Number(long long value) { return std::to_string(value); }
+
+std::string DateOf(Date day) { return std::string(CalendarDateText(day).View()); }
+
+// The day as dd.mm.yyyy, or why no ten-character date gives it.
+FieldText TenCharacterDate(Date day, DateRange range) {
+  int16_t d, m, y;
+  if (day < MinDate || day > MaxDate) {
+    return Why("day " + Number(day) + " is outside the calendar (" + Number(MinDate) + " to " +
+               Number(MaxDate) + ")");
+  }
+  if (!DateToDMY(day, d, m, y)) {
+    return Why("day " + Number(day) + " is no date of the calendar (a Julian 29 February that "
+               "dates do not accept)");
+  }
+  if (range == DateRange::Gregorian && day < FirstGregorianDay) {
+    return Why("day " + Number(day) + " is " + DateOf(day) +
+               ", and popr reads the dates before 15.10.1582 in the Julian calendar");
+  }
+  if (y == 0) {
+    return Why("day " + Number(day) + " is " + DateOf(day) +
+               ", and a year field of 0 reads as the current year");
+  }
+  if (y < FirstWritableYear) {
+    return Why("day " + Number(day) + " is " + DateOf(day) +
+               ", a year that no four-character year field gives");
+  }
+  return Text(DateOf(day));
+}
+
+bool ReadsAsDate(const std::string& text, Date day) {
+  return DateStringToDate(DatePicture, DateString(text)) == day;
+}
+
+FieldText Checked(FieldText field, bool readsBack) {
+  // A text that did not read back would break what the table says: it is a
+  // fault of this program, reported rather than written.
+  if (field.ok && !readsBack) return Why("no text found that reads back as the field");
+  return field;
+}
+
+}  // namespace
+
+FieldText ZoneDateText(Date day, DateRange range) {
+  FieldText field = day == BadDate ? Text("bad date") : TenCharacterDate(day, range);
+  return Checked(field, field.ok && ReadsAsDate(field.text, day));
+}
+
+FieldText SwitchDateText(Date day, DateRange range) {
+  FieldText field = day == BadDate ? Text("bad date  ") : TenCharacterDate(day, range);
+  return Checked(field, field.ok && field.text.size() == 10 && ReadsAsDate(field.text, day));
+}
+
+FieldText YearText(Date yearStart) {
+  FieldText field;
+  std::string date = DateOf(yearStart);
+  if (yearStart == BadDate) {
+    field = Text("bad year");
+  } else if (!date.empty() && date.compare(0, 6, "01.01.") != 0) {
+    field = Why("day " + Number(yearStart) + " is " + date + ", not a 1 January");
+  } else {
+    field = TenCharacterDate(yearStart, DateRange::DateField);
+    if (field.ok) field.text.erase(0, 6);
+  }
+  return Checked(field, field.ok && YearLineStart(String(field.text)) == yearStart);
+}
+
+FieldText SwitchTimeText(Time time) {
+  FieldText field;
+  if (time == BadTime) {
+    field = Text("24:00");
+  } else if (time < 0 || time > MaxTime) {
+    field = Why(Number(time) + " seconds is not a time of day");
+  } else if (time % SecondsInMinute != 0) {
+    field = Why(Number(time) + " seconds is not a whole minute");
+  } else {
+    field = Text(std::string(ClockText(time).View()));
+  }
+  return Checked(field, field.ok && TimeStringToTime(TimePicture, DateString(field.text)) == time);
+}
+
+FieldText TmzValueText(float value) {
+  if (std::isnan(value)) return Why("NaN is not a number");
+  if (std::isinf(value)) return Why(std::string(value < 0 ? "-" : "") + "infinity is not a finite number");
+  char text[RealTextMax];
+  size_t count = ShortestRealText(value, text);
+  if (count == 0) return Why("no real token reads back as this value");
+  return Text(std::string(text, count));
+}
+
+TableText::TableText() : reader_(std::make_unique<TextRec>()) {}
+
+TableText::~TableText() = default;
+
+std::string TableText::Take() {
+  std::string text = std::move(text_);
+  text_.clear();
+  return text;
+}
+
+bool TableText::Add(const std::string& line, bool readsBack, const char* what) {
+  // The reading routines leave a malformed token's number pending.
+  TakeInOutRes();
+  if (!readsBack) {
+    why_ = std::string("no ") + what + " line reads back as meant: '" + line + "'";
+    return false;
+  }
+  text_ += line;
+  text_ += "\r\n";
+  return true;
+}
+
+void TableText::ReadOver(const std::string& line) {
+  // A number left pending by any reading before would stop every read.
+  TakeInOutRes();
+  lineRead_ = line + "\r\n";
+  ClearTextRec(*reader_);
+  BindTextFile(*reader_, "");
+  OpenTextInputOfBytes(*reader_, reinterpret_cast<const uint8_t*>(lineRead_.data()), lineRead_.size());
+}
+
+bool TableText::ReadsAsOneLine(const std::string& line) {
+  ReadOver(line);
+  String read;
+  ReadTextLine(*reader_, read);
+  return TextAtEnd(*reader_) && read.View() == line;
+}
+
+bool TableText::FormatLine(RecordKind format) {
+  std::string line = format == RecordKind::Tmz ? "TMZ" : "TZN";
+  bool tmz = ReadsAsOneLine(line) && Trim(StUpcase(String(line))) == "TMZ";
+  return Add(line, format != RecordKind::Som && tmz == (format == RecordKind::Tmz), "format");
+}
+
+bool TableText::Comment(std::string_view text) {
+  std::string line = "; ";
+  for (char c : text) line += static_cast<uint8_t>(c) < 0x20 ? '?' : c;
+  String read(line);
+  // Skipped between zones and between summer blocks alike.
+  return Add(line, ReadsAsOneLine(line) && !IsSignificantZoneLine(read) && !IsYearLine(read),
+             "comment");
+}
+
+bool TableText::WrappedComment(std::string_view text) {
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && 2 + line.size() + 1 + word.size() > CommentWidth) {
+      if (!Comment(line)) return false;
+      line = " ";  // a continued comment is indented
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return Comment(line);
+}
+
+void TableText::EmptyLine() { text_ += "\r\n"; }
+
+bool TableText::Header(std::string_view text) {
+  std::string line(text);
+  String read(line);
+  return Add(line, ReadsAsOneLine(line) && IsSignificantZoneLine(read) && IsZoneHeader(read),
+             "zone header");
+}
+
+bool TableText::DateLine(Date day, DateRange range) {
+  FieldText date = ZoneDateText(day, range);
+  if (!date.ok) {
+    why_ = date.why;
+    return false;
+  }
+  String read(date.text);
+  return Add(date.text,
+             ReadsAsOneLine(date.text) && IsSignificantZoneLine(read) && !IsZoneHeader(read) &&
+                 DateStringToDate(DatePicture, read) == day,
+             "date");
+}
+
+bool TableText::TmzValue(float value) {
+  FieldText token = TmzValueText(value);
+  if (!token.ok) {
+    why_ = token.why;
+    return false;
+  }
+  // As the compiler reads a TMZ value: the single at once where it can,
+  // else the extended value and its store.
+  ReadOver(token.text);
+  float single;
+  if (!ReadTextSingle(*reader_, single)) {
+    long double extended = ReadTextReal(*reader_);
+    single = InOutRes == 0 && FitsSingle(extended) ? StoreSingle(extended) : NAN;
+  }
+  SkipTextLine(*reader_);
+  bool same = InOutRes == 0 && TextAtEnd(*reader_) &&
+              std::memcmp(&single, &value, sizeof single) == 0;
+  return Add(token.text, same, "value");
+}
+
+bool TableText::WholeValue(int value) {
+  std::string line = std::to_string(value);
+  ReadOver(line);
+  int32_t read = ReadTextInteger(*reader_);
+  SkipTextLine(*reader_);
+  return Add(line, InOutRes == 0 && TextAtEnd(*reader_) && read == value && read >= -128 && read <= 127,
+             "value");
+}
+
+bool TableText::YearLine(Date yearStart) {
+  FieldText year = YearText(yearStart);
+  if (!year.ok) {
+    why_ = year.why;
+    return false;
+  }
+  String read(year.text);
+  return Add(year.text, ReadsAsOneLine(year.text) && IsYearLine(read) && YearLineStart(read) == yearStart,
+             "year");
+}
+
+bool TableText::SwitchLine(DateTimeRec when, bool lastSunday, DateRange range) {
+  FieldText date = SwitchDateText(when.D, range);
+  FieldText time = SwitchTimeText(when.T);
+  if (!date.ok || !time.ok) {
+    why_ = !date.ok ? date.why : time.why;
+    return false;
+  }
+  std::string line = date.text + " " + time.text + (lastSunday ? " LASTSUNDAY" : "");
+  ReadOver(line);
+  SwitchLineFields fields;
+  ReadSwitchLineFields(*reader_, fields);
+  bool same = TextAtEnd(*reader_) && DateStringToDate(DatePicture, fields.date) == when.D &&
+              TimeStringToTime(TimePicture, fields.time) == when.T &&
+              SaysLastSunday(fields.keyword) == lastSunday;
+  return Add(line, same, "switch");
+}
+
+void TableText::EndOfFileMark() { text_ += static_cast<char>(popr::EndOfFileMark); }
+
+}  // namespace popr
