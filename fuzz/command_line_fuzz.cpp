@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/harness.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/fuzz_check.h"
+#include "tests/support/temp_dir.h"
 #include "translator/driver.h"
 
 namespace {
-
-using popr::fuzz::ScratchDir;
 
 const std::map<std::string, std::string>& Fixtures() {
   static const std::map<std::string, std::string> fixtures = {
@@ -69,22 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (args.size() > 8) return 0;
 
-  const ScratchDir& dir = ScratchDir::Get();
-  dir.RemoveAllBut({});
+  static const popr::testkit::TempDir dir;
+  dir.Clear();
   for (const auto& [name, bytes] : Fixtures()) dir.Write(name, bytes);
 
   std::vector<const char*> argv = {"popr"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  int null = ::open("/dev/null", O_WRONLY);
-  FUZZ_CHECK(null >= 0, "cannot open /dev/null");
   int exitCode;
   {
-    popr::fuzz::InDir in(dir.Path());
-    popr::fuzz::StdoutTo out(null);
+    popr::testkit::WorkingDir in(dir.Dir());
+    popr::testkit::Redirect out(1, "/dev/null", O_WRONLY);
     exitCode = popr::RunPopr(static_cast<int>(argv.size() - 1), argv.data());
   }
-  ::close(null);
   FUZZ_CHECK(exitCode >= 0 && exitCode <= 255 && exitCode != 255, "exit code %d", exitCode);
 
   std::vector<std::string> tail = TailArguments(args);

@@ -15,7 +15,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/pictures.h"
-#include "fuzz/harness.h"
+#include "tests/support/fuzz_check.h"
 
 namespace {
 

@@ -7,12 +7,9 @@
 // It needs the popr_tzdb library and its dependencies, and CCTZ (-lcctz).
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -20,34 +17,13 @@
 #include "popr-tzdb/tzdb.h"
 #include "popr-tzdb/zic_source.h"
 #include "popr-tzdb/zones_table.h"
+#include "tests/support/capture.h"
+#include "tests/support/fuzz_check.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// A directory of the process's own that stands for the database, removed
-// when the process ends.
-class DatabaseDir {
- public:
-  static const std::string& Path() {
-    static DatabaseDir dir;
-    return dir.path_;
-  }
-
- private:
-  DatabaseDir() {
-    char pattern[] = "/tmp/popr-tzdb-fuzz-XXXXXX";
-    Require(mkdtemp(pattern) != nullptr);
-    path_ = pattern;
-  }
-  ~DatabaseDir() {
-    unlink((path_ + "/tzdata.zi").c_str());
-    rmdir(path_.c_str());
-  }
-  std::string path_;
-};
+void Require(bool condition) { FUZZ_CHECK(condition, "a property of the source's reading"); }
 
 void CheckZones(const popr::tzdb::ZicSource& source) {
   // A zone of the compiled files without transitions: the history's
@@ -89,21 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(parsed == error.empty());
   if (parsed) CheckZones(source);
 
-  {
-    std::ofstream file(DatabaseDir::Path() + "/tzdata.zi", std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  setenv("TZDIR", DatabaseDir::Path().c_str(), 1);
-  const char* argv[] = {"popr-tzdb", "list"};
-  std::ostringstream out, err;
-  int status = popr::tzdb::RunTzdb(2, argv, out, err);
-  Require(status == (parsed ? 0 : 2));
+  // A directory of the process's own that stands for the database.
+  static const popr::testkit::TempDir database;
+  database.Write("tzdata.zi", std::string(text));
+  setenv("TZDIR", database.Dir().c_str(), 1);
+  popr::testkit::StreamsResult run = popr::testkit::RunCompanion(popr::tzdb::RunTzdb, "popr-tzdb", {"list"});
+  Require(run.status == (parsed ? 0 : 2));
   if (parsed) {
     std::string expected;
     for (const std::string& name : source.Names()) expected += name + "\n";
-    Require(out.str() == expected);
+    Require(run.out == expected);
   } else {
-    Require(out.str().empty() && err.str().find(error) != std::string::npos);
+    Require(run.out.empty() && run.err.find(error) != std::string::npos);
   }
   return 0;
 }

@@ -21,12 +21,12 @@
 #include "fileio/errors.h"
 #include "fileio/reals.h"
 #include "fileio/text_file.h"
-#include "fuzz/harness.h"
+#include "tests/support/fuzz_check.h"
+#include "tests/support/temp_dir.h"
 #include "text/numbers.h"
 
 namespace {
 
-using popr::fuzz::ScratchDir;
 
 // The numeric rule as its header states it: an optional sign, then
 // decimal digits within the signed 32-bit range, or "$" and hexadecimal
@@ -172,9 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data + 9), size - 9);
   CheckTokens(text);
 
-  const ScratchDir& dir = ScratchDir::Get();
-  dir.Write("table.txt", text);
-  std::string path = dir.Path() + "/table.txt";
+  static const popr::testkit::TempDir dir;
+  std::string path = dir.Write("table.txt", text);
   std::string whole = ReadAll(path, popr::InputBlockSize, script, text.size());
   std::string byOne = ReadAll(path, 1, script, text.size());
   std::string byChosen = ReadAll(path, chosen, script, text.size());

@@ -19,12 +19,14 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/harness.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/files.h"
+#include "tests/support/fuzz_check.h"
+#include "tests/support/temp_dir.h"
 #include "translator/driver.h"
 
 namespace {
 
-using popr::fuzz::ScratchDir;
 
 const std::string Banner = "Local-Greenwich Time Corrections Translator For TALVIK\r\n";
 const std::string ZonesHeading = "Compile Zones: ";
@@ -64,29 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string zones = rest.substr(0, split);
   std::string summer = split == std::string::npos ? "" : rest.substr(split + 2);
 
-  const ScratchDir& dir = ScratchDir::Get();
-  dir.RemoveAllBut({});
+  static const popr::testkit::TempDir dir;
+  // The console file lies in a directory of its own: dir holds only the
+  // run's files.
+  static const popr::testkit::TempDir consoleDir;
+  dir.Clear();
   dir.Write("zones.txt", zones);
   dir.Write("summer.txt", summer);
-  // The console file lies beside the directory, which holds only the run's files.
-  const std::string consolePath = dir.Path() + ".console";
-  int console = onDevice ? ::open("/dev/null", O_WRONLY)
-                         : ::open(consolePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  FUZZ_CHECK(console >= 0, "cannot open the console");
+  const std::string consolePath = consoleDir.Path("console");
 
   int exitCode;
   {
-    popr::fuzz::InDir in(dir.Path());
-    popr::fuzz::StdoutTo out(console);
+    popr::testkit::WorkingDir in(dir.Dir());
+    popr::testkit::Redirect out(1, onDevice ? "/dev/null" : consolePath,
+                                onDevice ? O_WRONLY : O_RDWR | O_CREAT | O_TRUNC);
     const char* argv[] = {"popr", "1", "zones.txt", withSummer ? "summer" : nullptr, nullptr};
     exitCode = popr::RunPopr(withSummer ? 4 : 3, argv);
   }
-  ::close(console);
   std::string text;
-  if (!onDevice) {
-    text = popr::fuzz::ReadFile(consolePath);
-    ::unlink(consolePath.c_str());
-  }
+  if (!onDevice) text = popr::testkit::ReadFile(consolePath);
 
   FUZZ_CHECK(exitCode == 0 || exitCode == 106 || exitCode == 201 || exitCode == 205, "exit code %d",
              exitCode);

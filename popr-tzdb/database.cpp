@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "cli/input.h"
+#include "fileio/syscalls.h"
 
 namespace popr::tzdb {
 
@@ -16,28 +17,24 @@ constexpr const char* DefaultDir = "/usr/share/zoneinfo";
 
 bool IsDirectory(const std::string& path) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return OsStat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool IsRegularFile(const std::string& path) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return OsStat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The bytes of path; false when there is no such file, a Failure when it
 // is there but cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
+  if (OsStat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     throw Failure{ExitUsage, "cannot read " + path + ": " + std::strerror(errno)};
   }
   if (!S_ISREG(status.st_mode)) throw Failure{ExitUsage, "cannot read " + path + ": not a file"};
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in) throw Failure{ExitUsage, "cannot read " + path};
-  bytes = text.str();
+  if (!cli::ReadRegularFile(path.c_str(), bytes).Ok()) throw Failure{ExitUsage, "cannot read " + path};
   return true;
 }
 

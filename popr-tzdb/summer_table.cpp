@@ -25,16 +25,17 @@ std::string SummerTable(const Database& db, const SummerRequest& request, std::v
     savings.history = &history;
   }
   TableText table;
-  table.Comment("popr summer table of " + request.zone + " from the time zone database" +
-                (db.Version().empty() ? std::string() : " " + db.Version()) + ", written by: " +
-                request.command);
-  table.Comment("year, saving in hours, the switch into summer time and the switch back,"
-                " each on the clock just before it");
+  auto written = [&table](bool ok) { Written(ok, table); };
+  written(table.WrappedComment("popr summer table of " + request.zone + " from the time zone database" +
+                               (db.Version().empty() ? std::string() : " " + db.Version()) +
+                               ", written by: " + request.command));
+  written(table.WrappedComment("year, saving in hours, the switch into summer time and the switch back,"
+                               " each on the clock just before it"));
   if (db.HasSource() && !request.savingHours) {
     if (std::optional<int64_t> year = FirstNegativeSaving(tz, history)) {
-      table.Comment("from " + std::to_string(*year) +
-                    " the standard offset is the summer one: the database gives winter a negative"
-                    " saving, and its blocks have a negative value");
+      written(table.WrappedComment("from " + std::to_string(*year) +
+                                   " the standard offset is the summer one: the database gives winter a"
+                                   " negative saving, and its blocks have a negative value"));
     }
   }
   std::vector<SummerYear> years = SummerYears(tz, savings, request.fromYear, request.toYear);
@@ -43,17 +44,19 @@ std::string SummerTable(const Database& db, const SummerRequest& request, std::v
                     " to " + std::to_string(request.toYear));
   }
   for (const SummerYear& year : years) {
-    table.Line("");
+    table.EmptyLine();
     if (!year.whyNot.empty()) {
       std::string note = std::to_string(year.year) + " not written: " + year.whyNot;
-      table.Comment(note);
+      written(table.WrappedComment(note));
       notes.push_back(request.zone + " " + note);
       continue;
     }
-    table.Line(std::to_string(year.year));
-    table.Line(std::to_string(year.savingHours));
-    table.Line(SwitchLine(year.into.clock));
-    table.Line(SwitchLine(year.back.clock));
+    written(table.YearLine(DMYtoDate(1, 1, static_cast<int16_t>(year.year))));
+    written(table.WholeValue(year.savingHours));
+    for (const Switch* sw : {&year.into, &year.back}) {
+      DateTimeRec when = WhenOf(sw->clock);
+      written(table.SwitchLine(when, IsLastSundayOfMonth(when.D), DateRange::Gregorian));
+    }
   }
   return table.Text();
 }

@@ -1,40 +1,40 @@
-// The text of popr's tables as the translator reads them: lines ending in a
-// carriage return and a line feed, date lines of exactly ten characters,
-// switch lines in their fixed columns, comments that popr skips.
+// The dates, times and values of the time zone database as popr's tables
+// write them (translator/table_text.h writes the lines): the database's
+// dates are Gregorian, so only those that popr reads as Gregorian dates are
+// written.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include <cctz/civil_time.h>
 
+#include "calendar/dates.h"
+#include "translator/table_text.h"
+
 namespace popr::tzdb {
 
-class TableText {
- public:
-  void Line(std::string_view line);
-  // Comment lines ("; " and text), the words wrapped to keep them short.
-  void Comment(std::string_view text);
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// The dates that popr's calendar reads as the database means them: it reads
-// dates before 15 October 1582 in the Julian calendar, and ends with 3999.
+// The days of popr's calendar that are the database's own: from 15 October
+// 1582 (DateRange::Gregorian), before which popr's dates are Julian, to the
+// calendar's end in 3999.
 bool IsWritableDate(const cctz::civil_day& day);
+// popr's day number of a writable day.
+Date DayOf(const cctz::civil_day& day);
+// popr's day and time of day of a wall clock on a writable day.
+DateTimeRec WhenOf(const cctz::civil_second& clock);
 
-// "dd.mm.yyyy".
-std::string DateText(const cctz::civil_day& day);
-// "dd.mm.yyyy hh:mm", and " LASTSUNDAY" when the day is the last Sunday of its month.
-std::string SwitchLine(const cctz::civil_second& clock);
-// Whether day is the last Sunday of its month, by the translator's calendar.
-bool IsLastSunday(const cctz::civil_day& day);
+// A line that the table writer does not take is a fault of this program:
+// throws a Failure with the writer's reason.
+void Written(bool written, const TableText& table);
 
-// An offset in seconds as a TMZ value: the shortest text that popr reads
-// back into the single nearest to the offset in hours ("3", "5.5", "2.5047222").
-std::string TmzValueText(int32_t seconds);
+// "dd.mm.yyyy" of a day of the (proleptic) Gregorian calendar, as the
+// database has it.
+std::string GregorianDateText(const cctz::civil_day& day);
+
+// An offset in seconds as a TMZ value: the single nearest to the offset in
+// hours, which TableText::TmzValue writes as the shortest text that popr
+// stores as it ("3", "5.5", "2.5047222"); and that text.
+float OffsetHours(int32_t seconds);
+std::string OffsetHoursText(int32_t seconds);
 
 }  // namespace popr::tzdb

@@ -1,17 +1,14 @@
 #include "popr-tzdb/tzdb.h"
 
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/streams.h"
+#include "cli/version.h"
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/summer_table.h"
 #include "popr-tzdb/zones_table.h"
-
-#ifndef POPR_VERSION
-#error "POPR_VERSION is set by the build from the project's version"
-#endif
 
 namespace popr::tzdb {
 
@@ -184,7 +181,8 @@ std::string RunList(Arguments& args) {
 
 }  // namespace
 
-int RunTzdb(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunTzdb(int argc, const char* const* argv) {
+  cli::ErrorStream err;
   std::vector<std::string> notes;
   std::string text;
   try {
@@ -193,7 +191,7 @@ int RunTzdb(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (command == "--help" || command == "-h") {
       text = std::string(Usage) + "\n" + Help;
     } else if (command == "--version") {
-      text = "popr-tzdb " POPR_VERSION "\n";
+      text = std::string("popr-tzdb ") + Version + "\n";
     } else if (command == "zones") {
       text = RunZones(args, CommandLine(argc, argv), notes);
     } else if (command == "summer") {
@@ -204,22 +202,20 @@ int RunTzdb(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       throw UsageFailure(command.empty() ? "a command is missing" : "no command " + command);
     }
   } catch (const Failure& failure) {
-    err << "popr-tzdb: " << failure.message;
-    if (failure.message.empty() || failure.message.back() != '\n') err << "\n";
-    err.flush();
+    std::string message = failure.message;
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    // A message of several lines (the usage after a mistake) in one write.
+    err.Line("popr-tzdb: " + message);
     return failure.status;
   }
-  for (const std::string& note : notes) err << "popr-tzdb: " << note << "\n";
-  err.flush();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) {
-    err << "popr-tzdb: cannot write the standard output\n";
+  for (const std::string& note : notes) err.Line("popr-tzdb: " + note);
+  cli::OutputStream out(1);
+  out.Put(text);
+  if (!out.Flush()) {
+    err.Line("popr-tzdb: cannot write the standard output");
     return ExitUsage;
   }
   return 0;
 }
-
-int RunTzdb(int argc, const char* const* argv) { return RunTzdb(argc, argv, std::cout, std::cerr); }
 
 }  // namespace popr::tzdb

@@ -8,17 +8,24 @@ namespace popr::tzdb {
 
 namespace {
 
-// The value after a zone header and after each date line; a TZN table has
-// room only for whole hours.
-std::string ValueText(const std::string& zone, int32_t seconds, bool tzn, const std::string& from) {
-  if (!tzn) return TmzValueText(seconds);
+// A TZN table has room only for whole hours.
+void CheckTznValue(const std::string& zone, int32_t seconds, const std::string& from) {
   if (seconds % 3600 != 0 || seconds / 3600 < -128 || seconds / 3600 > 127) {
     throw Failure{ExitCannotExpress,
-                  zone + ": the standard offset " + HoursText(seconds) + " (" + TmzValueText(seconds) +
+                  zone + ": the standard offset " + HoursText(seconds) + " (" + OffsetHoursText(seconds) +
                       " hours, " + from + ") is not a whole number of hours, which a TZN table needs"
                       " (write TMZ, or leave out the earlier history with --since YEAR)"};
   }
-  return std::to_string(seconds / 3600);
+}
+
+// The value after a zone header and after each date line.
+void Value(TableText& table, const std::string& zone, int32_t seconds, bool tzn, const std::string& from) {
+  if (tzn) {
+    CheckTznValue(zone, seconds, from);
+    Written(table.WholeValue(seconds / 3600), table);
+  } else {
+    Written(table.TmzValue(OffsetHours(seconds)), table);
+  }
 }
 
 std::string HeaderLine(size_t number, const std::string& name, const Zone& zone,
@@ -76,10 +83,11 @@ ZoneEntries SelectEntries(const OffsetHistory& history, std::optional<int64_t> s
 std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vector<std::string>& notes) {
   const size_t room = static_cast<size_t>(request.tzn ? TznZone::Entries : TmzZone::Entries) - 1;
   TableText table;
-  table.Line(request.tzn ? "TZN" : "TMZ");
-  table.Comment("popr zones table of the standard offsets of the time zone database" +
-                (db.Version().empty() ? std::string() : " " + db.Version()) + ", written by: " +
-                request.command);
+  Written(table.FormatLine(request.tzn ? RecordKind::Tzn : RecordKind::Tmz), table);
+  Written(table.WrappedComment("popr zones table of the standard offsets of the time zone database" +
+                               (db.Version().empty() ? std::string() : " " + db.Version()) +
+                               ", written by: " + request.command),
+          table);
   for (size_t k = 0; k < request.zones.size(); ++k) {
     const std::string& name = request.zones[k];
     const Zone& zone = db.SourceZone(name);
@@ -91,31 +99,31 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       throw Failure{ExitUsage, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
     }
     ZoneEntries entries = SelectEntries(history, request.sinceYear, room);
-    table.Line("");
+    table.EmptyLine();
     // Before the header: popr takes the line after a header as its value.
     if (entries.dropped > 0) {
       std::string note = name + ": " + std::to_string(entries.changes.size() + entries.dropped) +
                          " changes of the standard offset, more than the " + std::to_string(room) +
                          " a record holds: the " + std::to_string(entries.dropped) +
                          " earliest are left out, and the zone's history is exact from " +
-                         DateText(entries.exactFrom);
-      table.Comment(note);
+                         GregorianDateText(entries.exactFrom);
+      Written(table.WrappedComment(note), table);
       notes.push_back(note);
     }
-    table.Line(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history)));
-    std::string from = entries.dropped > 0 ? "from " + DateText(entries.exactFrom)
+    Written(table.Header(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history))), table);
+    std::string from = entries.dropped > 0 ? "from " + GregorianDateText(entries.exactFrom)
                        : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
                                            : "at the zone's start";
-    table.Line(ValueText(name, entries.first, request.tzn, from));
+    Value(table, name, entries.first, request.tzn, from);
     for (const DatedOffset& change : entries.changes) {
       if (!IsWritableDate(change.date)) {
         throw Failure{ExitCannotExpress,
-                      name + ": its change on " + DateText(change.date) +
+                      name + ": its change on " + GregorianDateText(change.date) +
                           " cannot be written: popr reads the dates from 15.10.1582 to 31.12.3999"
                           " only as the database means them (--since YEAR leaves out earlier changes)"};
       }
-      table.Line(DateText(change.date));
-      table.Line(ValueText(name, change.offset, request.tzn, "from " + DateText(change.date)));
+      Written(table.DateLine(DayOf(change.date), DateRange::Gregorian), table);
+      Value(table, name, change.offset, request.tzn, "from " + GregorianDateText(change.date));
     }
   }
   return table.Text();

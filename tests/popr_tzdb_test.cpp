@@ -22,6 +22,8 @@
 #include "calendar/dates.h"
 #include "popr-tzdb/tzdb.h"
 #include "records/layouts.h"
+#include "cli/version.h"
+#include "tests/support/capture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,11 +60,7 @@ class PrivateDatabases {
   testkit::TempDir dir_;
 };
 
-struct TzdbRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using TzdbRun = testkit::StreamsResult;
 
 // popr-tzdb in-process with args, on db.
 TzdbRun Tzdb(const std::vector<std::string>& args, Db db = Db::Private) {
@@ -71,14 +69,7 @@ TzdbRun Tzdb(const std::vector<std::string>& args, Db db = Db::Private) {
   } else {
     setenv("TZDIR", PrivateDatabases::Get().Dir(db).c_str(), 1);
   }
-  std::vector<const char*> argv = {"popr-tzdb"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out, err;
-  TzdbRun run;
-  run.status = tzdb::RunTzdb(static_cast<int>(argv.size()), argv.data(), out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return testkit::RunCompanion(tzdb::RunTzdb, "popr-tzdb", args);
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -549,7 +540,7 @@ TEST(HelpAndVersion, GoToStandardOutput) {
   EXPECT_EQ(help.err, "");
   TzdbRun version = Tzdb({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "popr-tzdb " POPR_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("popr-tzdb ") + Version + "\n");
 }
 
 // The built program is the same function behind a main.

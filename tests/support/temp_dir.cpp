@@ -57,6 +57,23 @@ std::map<std::string, std::string> TempDir::Files() const {
   return files;
 }
 
+std::map<std::string, std::string> TempDir::Entries() const {
+  std::map<std::string, std::string> entries;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
+    std::string name = entry.path().filename();
+    entries[name] = entry.is_regular_file(ignored) ? Read(name) : "";
+  }
+  return entries;
+}
+
+void TempDir::Clear() const {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 WorkingDir::WorkingDir(const std::string& dir) : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
 }

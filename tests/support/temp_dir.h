@@ -1,6 +1,7 @@
 // A temporary directory that a test fills with fixture files and that is
-// removed with everything in it when the test is done, and a guard that
-// runs a stretch of a test in another working directory.
+// removed with everything in it when the test is done (a harness keeps one
+// for its process, in a static), and a guard that runs a stretch of a test
+// in another working directory. Neither needs GoogleTest.
 #pragma once
 
 #include <map>
@@ -29,6 +30,11 @@ class TempDir {
   std::string MakeDir(const std::string& name) const;
   // Every regular file of the directory by name, with its bytes.
   std::map<std::string, std::string> Files() const;
+  // Every entry of the directory by name, with the bytes of the regular
+  // files ("" for anything else).
+  std::map<std::string, std::string> Entries() const;
+  // Removes everything in the directory.
+  void Clear() const;
 
  private:
   std::string dir_;
