@@ -6,14 +6,14 @@
 
 namespace popr::check {
 
-void ZonesChecker::FormatLine(const String& text, TableSpan read, bool tmz) {
+void ZonesChecker::FormatLine(const String& text, TableSpan read, RecordKind format) {
   Span span = Placed(read);
   CheckLength(span, text);
-  tmz_ = tmz;
-  entries_ = tmz ? 20 : 10;
+  format_ = format;
+  entries_ = format == RecordKind::Tmz ? 20 : 10;
   lastLine_ = span.line;
-  String format = StUpcase(Trim(text));
-  if (format == "TMZ" || format == "TZN") return;
+  String named = StUpcase(Trim(text));
+  if (named == "TMZ" || named == "TZN") return;
   std::string what = text.StartsWith('#') ? "the first line is a zone header, not"
                      : Trim(text).Empty() ? "the first line is empty, not"
                                           : "the first line " + Quote(text.View()) + " is not";

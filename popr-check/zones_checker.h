@@ -24,7 +24,7 @@ class ZonesChecker final : public TableChecker {
  public:
   using TableChecker::TableChecker;
 
-  void FormatLine(const String& text, TableSpan span, bool tmz) override;
+  void FormatLine(const String& text, TableSpan span, RecordKind format) override;
   void ZoneLine(ZoneLineKind kind, const String& text, TableSpan span, uint16_t entry, Date day,
                 bool zoneStarted) override;
   void LimitMessage(uint16_t limit, uint32_t line) override;
@@ -36,14 +36,14 @@ class ZonesChecker final : public TableChecker {
  private:
   void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
   void FinishTable() override;
-  bool RealValues() const override { return tmz_; }
+  bool RealValues() const override { return format_ == RecordKind::Tmz; }
   const char* WholeNumbers() const override { return "the values of a TZN table are"; }
 
   void StartZone(uint32_t line, const String& text);
   void EndZone();
   void CheckDate(uint32_t line, const String& text, Date day);
 
-  bool tmz_ = false;
+  RecordKind format_ = RecordKind::Tzn;
   uint16_t entries_ = 10;
   uint32_t lastLine_ = 1;  // the line of the event before, for an event with no read
   bool inZone_ = false;

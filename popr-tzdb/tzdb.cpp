@@ -125,7 +125,7 @@ std::string RunZones(Arguments& args, const std::string& command, std::vector<st
   while (std::optional<std::string> option = args.NextOption()) {
     if (*option == "--tzn") {
       args.NoValue(*option);
-      request.tzn = true;
+      request.format = RecordKind::Tzn;
     } else if (*option == "--since") {
       request.sinceYear = OptionNumber(*option, args.Value(*option), MinYear, MaxYear);
     } else {

@@ -19,8 +19,9 @@ void CheckTznValue(const std::string& zone, int32_t seconds, const std::string& 
 }
 
 // The value after a zone header and after each date line.
-void Value(TableText& table, const std::string& zone, int32_t seconds, bool tzn, const std::string& from) {
-  if (tzn) {
+void Value(TableText& table, const std::string& zone, int32_t seconds, RecordKind format,
+           const std::string& from) {
+  if (format == RecordKind::Tzn) {
     CheckTznValue(zone, seconds, from);
     Written(table.WholeValue(seconds / 3600), table);
   } else {
@@ -81,9 +82,10 @@ ZoneEntries SelectEntries(const OffsetHistory& history, std::optional<int64_t> s
 }
 
 std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vector<std::string>& notes) {
-  const size_t room = static_cast<size_t>(request.tzn ? TznZone::Entries : TmzZone::Entries) - 1;
+  const size_t room =
+      static_cast<size_t>(request.format == RecordKind::Tzn ? TznZone::Entries : TmzZone::Entries) - 1;
   TableText table;
-  Written(table.FormatLine(request.tzn ? RecordKind::Tzn : RecordKind::Tmz), table);
+  Written(table.FormatLine(request.format), table);
   Written(table.WrappedComment("popr zones table of the standard offsets of the time zone database" +
                                (db.Version().empty() ? std::string() : " " + db.Version()) +
                                ", written by: " + request.command),
@@ -114,7 +116,7 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
     std::string from = entries.dropped > 0 ? "from " + GregorianDateText(entries.exactFrom)
                        : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
                                            : "at the zone's start";
-    Value(table, name, entries.first, request.tzn, from);
+    Value(table, name, entries.first, request.format, from);
     for (const DatedOffset& change : entries.changes) {
       if (!IsWritableDate(change.date)) {
         throw Failure{ExitCannotExpress,
@@ -123,7 +125,7 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
                           " only as the database means them (--since YEAR leaves out earlier changes)"};
       }
       Written(table.DateLine(DayOf(change.date), DateRange::Gregorian), table);
-      Value(table, name, change.offset, request.tzn, "from " + GregorianDateText(change.date));
+      Value(table, name, change.offset, request.format, "from " + GregorianDateText(change.date));
     }
   }
   return table.Text();

@@ -13,6 +13,7 @@
 
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/offsets.h"
+#include "records/kinds.h"
 
 namespace popr::tzdb {
 
@@ -37,7 +38,7 @@ ZoneEntries SelectEntries(const OffsetHistory& history, std::optional<int64_t> s
 
 struct ZonesRequest {
   std::vector<std::string> zones;
-  bool tzn = false;
+  RecordKind format = RecordKind::Tmz;
   std::optional<int64_t> sinceYear;
   std::string command;  // the command line, for the heading
 };

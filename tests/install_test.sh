@@ -183,6 +183,7 @@ for page in "$prefix"/share/man/man*/*; do
   elif ! [[ -s $tmp/page ]]; then
     fail "man -l ${page#"$prefix"/} rendered nothing"
   fi
+  check; zcat "$page" | head -1 | grep -q "\"popr $version\"" || fail "${page#"$prefix"/}: not the page of popr $version"
 done
 
 # Each program's completion name loads the one completion file and registers

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "calendar/dates.h"
+#include "records/kinds.h"
 #include "text/short_string.h"
 #include "translator/line_rules.h"
 
@@ -44,7 +45,7 @@ enum class ZoneLineKind : uint8_t {
 class TableObserver {
  public:
   // Zones table. The first line, which names the format.
-  virtual void FormatLine(const String& /*text*/, TableSpan /*span*/, bool /*tmz*/) {}
+  virtual void FormatLine(const String& /*text*/, TableSpan /*span*/, RecordKind /*format*/) {}
   // Every further line read whole, and what it was taken as. For a header,
   // zoneStarted says whether a zone was being filled, which the header ends
   // (it is written after this event unless the table ends here); entry is 1

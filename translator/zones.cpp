@@ -181,10 +181,9 @@ void ReadZonesFormat(ZonesPass& pass) {
   pass.line = 1;
   ReadLine(pass.table, pass.lineText, place::FirstLine);
   pass.line = 2;
-  bool tmz = Trim(StUpcase(pass.lineText)) == "TMZ";
-  pass.format = tmz ? RecordKind::Tmz : RecordKind::Tzn;
+  pass.format = Trim(StUpcase(pass.lineText)) == "TMZ" ? RecordKind::Tmz : RecordKind::Tzn;
   if (pass.observer != nullptr) {
-    pass.observer->FormatLine(pass.lineText, {0, TextOffset(pass.table)}, tmz);
+    pass.observer->FormatLine(pass.lineText, {0, TextOffset(pass.table)}, pass.format);
   }
 }
 
