@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Line 7\r\n"}),
     testkit::CaseName());
 
-TEST(ConsoleItems, NothingIsPutWhileANumberIsPending) {
+TEST(ConsoleItemsNotPut, WhileANumberIsPending) {
   std::string written = Written([](TextRec& f) {
     InOutRes = 106;
     WriteTextString(f, "lost");
@@ -122,7 +122,7 @@ TEST(ConsoleItems, NothingIsPutWhileANumberIsPending) {
   EXPECT_EQ(written, "kept");
 }
 
-TEST(ConsoleItems, PutToAFileNotOpenForOutputIs105) {
+TEST(ConsoleItemsNotPut, ToAFileNotOpenForOutputAre105) {
   TextRec& f = file;
   BindTextFile(f, "", ConsoleBufSize);
   for (void (*put)(TextRec&) : {+[](TextRec& g) { WriteTextString(g, "x"); },

@@ -587,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "popr-check: --ignore needs the name of a kind of finding\n" + TryHelp, 3}),
     CaseName());
 
-TEST(Options, HelpListsEveryKindOfFinding) {
+TEST(CheckHelp, ListsEveryKindOfFinding) {
   Output run = RunChecker({"--help", "--frobnicate"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -597,7 +597,7 @@ TEST(Options, HelpListsEveryKindOfFinding) {
   }
 }
 
-TEST(Options, VersionIsTheProjectVersion) {
+TEST(CheckHelp, VersionIsTheProjectVersion) {
   Output run = RunChecker({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("popr-check ") + Version + "\n");

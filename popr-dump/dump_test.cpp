@@ -305,7 +305,7 @@ TEST_P(BadFiles, SayWhatIsWrongAndEndWithTheirStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(badFileCases), CaseName());
 
-TEST(BadFiles, DirectoriesAndFifosAreRefusedWithoutWaiting) {
+TEST(BadFileKinds, DirectoriesAndFifosAreRefusedWithoutWaiting) {
   TempDir dir;
   std::string fifo = dir.Path("f.tmz");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -317,7 +317,7 @@ TEST(BadFiles, DirectoriesAndFifosAreRefusedWithoutWaiting) {
                          ": a FIFO, not a record file\n");
 }
 
-TEST(BadFiles, UnreadableFilesGiveTheSystemsWords) {
+TEST(BadFileKinds, UnreadableFilesGiveTheSystemsWords) {
   TempDir dir;
   std::string path = dir.Path("big.tmz");
   std::string records;
@@ -345,7 +345,7 @@ TEST(BadFiles, UnreadableFilesGiveTheSystemsWords) {
   EXPECT_EQ(broken.out.find("\n   410 "), std::string::npos);
 }
 
-TEST(BadFiles, RandomBytesGiveOneLinePerRecordAndNoCrash) {
+TEST(BadFileKinds, RandomBytesGiveOneLinePerRecordAndNoCrash) {
   TempDir dir;
   std::mt19937 random(7);
   for (const char* name : {"r.tmz", "r.tzn", "r.som"}) {
@@ -387,9 +387,9 @@ const UsageCase usageCases[] = {
     {"ValueForAFlag", {"--json=yes", "a.tmz"}, 2, "", "popr-dump: unknown option '--json=yes'\n" + TryHelp},
 };
 
-class Usage : public ::testing::TestWithParam<UsageCase> {};
+class DumpUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(Usage, MistakesEndWithStatus2BeforeAnyFileIsRead) {
+TEST_P(DumpUsage, MistakesEndWithStatus2BeforeAnyFileIsRead) {
   const UsageCase& c = GetParam();
   StreamsResult ran = Dump(c.args);
   EXPECT_EQ(ran.status, c.status);
@@ -397,9 +397,9 @@ TEST_P(Usage, MistakesEndWithStatus2BeforeAnyFileIsRead) {
   EXPECT_EQ(ran.err, c.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Usage, ::testing::ValuesIn(usageCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DumpUsage, ::testing::ValuesIn(usageCases), CaseName());
 
-TEST(Usage, HelpGivesTheSynopsis) {
+TEST(DumpHelp, GivesTheSynopsis) {
   StreamsResult ran = Dump({"--help"});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");

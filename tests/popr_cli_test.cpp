@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"Tzn12Entries", false, 12}),
     CaseName());
 
-TEST(ZoneLimit, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
+TEST(ZoneLimitMarks, SecondZoneOfNineteenEntriesBreaksTheMarkLine) {
   std::string zones = "TMZ\r\n#one\r\n1\r\n#two\r\n0\r\n";
   for (int k = 2; k <= 19; ++k) zones += "01.01." + std::to_string(1900 + k) + "\r\n" + "1.25\r\n";
   Workspace ws;

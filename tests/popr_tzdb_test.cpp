@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownCommand", {"zone", "Popr/Shift"}, Db::Private, 2, "popr-tzdb: no command zone\n"}),
     CaseName<ErrorCase>);
 
-TEST(Errors, UsageMistakesShowTheUsage) {
+TEST(TzdbUsage, MistakesShowTheUsage) {
   TzdbRun run = Tzdb({"zones"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find(UsageLine), std::string::npos) << run.err;
