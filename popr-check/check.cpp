@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "cli/input.h"
-#include "cli/signals.h"
-#include "cli/streams.h"
+#include "cli/program.h"
 #include "cli/version.h"
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
@@ -18,27 +17,27 @@ namespace popr::check {
 
 namespace {
 
-constexpr int Clean = 0, WarningsOnly = 1, Errors = 2, Usage = 3;
-
 const char* const Synopsis =
     "Usage: popr-check [OPTION]... [--summer] FILE...\n"
     "Says where a popr table is wrong, line by line, before popr compiles it.\n"
-    "FILE is taken as popr takes it: a name without an extension gets .txt.\n"
+    "FILE is taken as popr takes it: a name without an extension gets .txt;\n"
+    "- is the standard input.\n"
     "\n"
     "  --zones        the files after it are zones tables (the default)\n"
     "  --summer       the files after it are summer tables\n"
     "  --ignore NAME  do not report findings of kind NAME (repeatable)\n"
-    "  --werror       count warnings as errors in the exit status\n"
-    "  -q, --quiet    print nothing; the exit status alone tells\n"
-    "      --help     show this text and exit\n"
+    "  --werror       report warnings as errors\n"
+    "  --json         the findings as JSON Lines on standard output\n"
+    "  -q, --quiet    print no findings; the exit status alone tells\n"
+    "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "Each finding is one line on standard error, in line order:\n"
     "  FILE:LINE: error|warning|note: what the line holds and what popr does [NAME]\n"
     "LINE counts lines as an editor does, from 1.\n"
     "\n"
-    "Exit status: 0 nothing found (notes do not count), 1 warnings only,\n"
-    "2 errors or a file that could not be read, 3 a usage mistake.\n"
+    "Exit status: 0 nothing found (notes do not count), 1 warnings or errors found,\n"
+    "2 a file that could not be read or a usage mistake, 130 interrupted.\n"
     "\n"
     "Kinds of finding:\n";
 
@@ -69,18 +68,20 @@ int16_t Failure(SysOp op, int err) {
 }
 
 // The table's bytes, read once as popr opens it: a FIFO waits for its
-// writer, a directory is refused with 5. 0, or the number popr would end
-// with, or 255 after a keyboard break.
-int16_t LoadTable(const String& name, std::string& bytes, bool& opened) {
-  int fd;
-  if (int16_t failure = OpenNamedInput(name, fd); failure != 0) {
-    if (BreakPending()) return error::KeyboardBreak;
-    return failure;
+// writer, a directory is refused with 5; "-" is the standard input. 0, or
+// the number popr would end with, or 255 after a keyboard break.
+int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bool& opened) {
+  int fd = 0;
+  if (!standardInput) {
+    if (int16_t failure = OpenNamedInput(name, fd); failure != 0) {
+      if (BreakPending()) return error::KeyboardBreak;
+      return failure;
+    }
   }
   opened = true;
   int err = cli::ReadAll(fd, bytes);
   // The bytes are all read: a failed close loses nothing of them.
-  OsClose(fd);
+  if (!standardInput) OsClose(fd);
   if (err != 0) return Failure(SysOp::Read, err);
   if (BreakPending()) return error::KeyboardBreak;
   return 0;
@@ -90,10 +91,11 @@ int16_t LoadTable(const String& name, std::string& bytes, bool& opened) {
 
 TableReport CheckTable(const std::string& argument, TableKind kind) {
   TableReport report;
+  bool standardInput = argument == "-";
   String name = DefaultExtension(String(std::string_view(argument)), "txt");
-  report.file = std::string(name.View());
+  report.file = standardInput ? StandardInputName : std::string(name.View());
   std::string loaded;
-  report.readError = LoadTable(name, loaded, report.opened);
+  report.readError = LoadTable(name, standardInput, loaded, report.opened);
   if (report.readError != 0) return report;
   TableBytes bytes(std::move(loaded));
   Findings findings;
@@ -123,65 +125,53 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
 }
 
 int RunCheck(int argc, const char* const* argv) {
-  cli::BreakHandling breaks;
-  cli::ErrorStream err;
+  cli::Program program("popr-check");
   Options options;
   std::string mistake;
-  if (!ParseOptions(argc, argv, options, mistake)) {
-    err.Line("popr-check: " + mistake);
-    err.Line("Try 'popr-check --help' for more information.");
-    return Usage;
-  }
-  if (options.help || options.version) {
-    cli::OutputStream out(1);
-    if (options.help) {
-      out.Put(Synopsis);
-      for (const FindingKindInfo& finding : FindingKinds) {
-        out.Put("  " + std::string(finding.name) +
-                std::string(14 - std::string_view(finding.name).size(), ' ') + finding.about + "\n");
-      }
-    } else {
-      out.Put(std::string("popr-check ") + Version + "\n");
+  if (!ParseOptions(argc, argv, options, mistake)) return program.UsageMistake(mistake);
+  if (options.help) {
+    program.Out().Put(Synopsis);
+    for (const FindingKindInfo& finding : FindingKinds) {
+      program.Out().Put("  " + std::string(finding.name) +
+                        std::string(14 - std::string_view(finding.name).size(), ' ') + finding.about +
+                        "\n");
     }
-    out.Flush();
-    return Clean;
+    return program.Finish(cli::Done);
+  }
+  if (options.version) {
+    program.Out().Put(std::string("popr-check ") + Version + "\n");
+    return program.Finish(cli::Done);
   }
 
-  int status = Clean;
   for (const Options::Table& table : options.tables) {
-    TableReport report;
-    if (BreakPending()) {
-      report.readError = error::KeyboardBreak;
-    } else {
-      report = CheckTable(table.argument, table.kind);
-    }
-    if (report.readError == error::KeyboardBreak) {
-      if (!options.quiet) err.Line("popr-check: interrupted");
-      return cli::Interrupted;
-    }
+    if (program.BreakCame()) break;
+    TableReport report = CheckTable(table.argument, table.kind);
+    if (report.readError == error::KeyboardBreak) break;
     if (report.readError != 0) {
-      if (!options.quiet) {
-        std::string consequence = table.kind == TableKind::Summer && !report.opened
-                                      ? "popr skips the summer pass without a message"
-                                      : "popr stops with error " + std::to_string(report.readError);
-        err.Line("popr-check: " + report.file + ": cannot be read: " +
-                 ReadErrorText(report.readError) + " (" + consequence + ")");
+      std::string consequence = table.kind == TableKind::Summer && !report.opened
+                                    ? "popr skips the summer pass without a message"
+                                    : "popr stops with error " + std::to_string(report.readError);
+      if (options.quiet) {
+        program.Note(cli::Trouble);
+      } else {
+        program.FileTrouble(report.file, "cannot be read: " + ReadErrorText(report.readError) +
+                                             " (" + consequence + ")");
       }
-      status = Errors;
       continue;
     }
-    for (const Diagnostic& diagnostic : report.diagnostics) {
+    for (Diagnostic& diagnostic : report.diagnostics) {
       if (options.ignored.count(diagnostic.kind) != 0) continue;
-      if (!options.quiet) err.Line(FormatDiagnostic(report.file, diagnostic));
-      if (diagnostic.severity == Severity::Error ||
-          (options.werror && diagnostic.severity == Severity::Warning)) {
-        status = Errors;
-      } else if (diagnostic.severity == Severity::Warning && status == Clean) {
-        status = WarningsOnly;
+      if (options.werror && diagnostic.severity == Severity::Warning) diagnostic.severity = Severity::Error;
+      if (diagnostic.severity != Severity::Note) program.Note(cli::Found);
+      if (options.quiet) continue;
+      if (options.json) {
+        program.Out().Put(FormatJson(report.file, diagnostic) + "\n");
+      } else {
+        program.Err().Line(FormatDiagnostic(report.file, diagnostic));
       }
     }
   }
-  return status;
+  return program.Finish();
 }
 
 }  // namespace popr::check

@@ -30,9 +30,10 @@ struct TableReport {
 TableReport CheckTable(const std::string& argument, TableKind kind);
 
 // The whole program: arguments as main has them; diagnostics on the standard
-// error, --help and --version on the standard output. Returns the exit
-// status: 0 nothing found, 1 warnings only, 2 errors or a table that could
-// not be read, 3 a usage mistake.
+// error (or, with --json, the standard output), --help and --version on the
+// standard output. Returns the exit status: 0 nothing found, 1 warnings or
+// errors found, 2 a table that could not be read or a usage mistake, 130
+// after a keyboard break.
 int RunCheck(int argc, const char* const* argv);
 
 }  // namespace popr::check

@@ -19,6 +19,7 @@
 #include "cli/version.h"
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/temp_dir.h"
 
 namespace popr::check {
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "unix2dos) [line-ends]",
                      "1: warning: the first line 'TMZ\\n#zone\\n3\\n' is not TMZ or TZN: popr "
                      "takes the format TZN [first-line]"},
-                    2},
+                    1},
         FindingCase{"LoneLineFeeds", false, Tzn + "01.04.1981\n4\r\n01.10.1981\r\n3\n",
                     {"4: warning: this line ends in a line feed alone, which popr does not take "
                      "as a line end: it reads this line and the next as one (2 lines of the file "
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ten): popr stores a bad date (-1) [bad-date]",
                      "6: error: a date where the value of the date line (line 4) is due: popr "
                      "stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"EndOfFileMark", false, Tzn + "\x1a" "01.04.1981\r\n4\r\n",
                     {"4: warning: an end-of-file mark (Ctrl-Z): popr stops reading here and "
                      "ignores the 15 bytes after it [eof-mark]"},
@@ -155,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "year needs four digits): popr stores a bad date (-1) [bad-date]"},
                     1},
         FindingCase{"DateOfNineCharacters", false, Tzn + "1.04.1981\r\n4\r\n",
-                    {"4: warning: the date '1.04.1981' does not convert (9 characters, not ten): "
-                     "popr stores a bad date (-1) [bad-date]"},
+                    {"4: warning: the date '1.04.1981' does not convert (9 characters: the day "
+                     "needs two digits): popr stores a bad date (-1) [bad-date]"},
                     1},
         FindingCase{"MonthOutOfRange", false, Tzn + "01.13.1981\r\n4\r\n",
                     {"4: warning: the date '01.13.1981' does not convert (there is no month 13): "
@@ -240,36 +241,36 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"CommentWhereTheValueIsDue", false, "TZN\r\n#zone\r\n; three\r\n3\r\n",
                     {"3: error: a comment where the value of the zone header (line 2) is due: "
                      "popr stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"HeaderWhereTheValueIsDue", false, "TZN\r\n#zone\r\n#next\r\n3\r\n",
                     {"3: error: a zone header where the value of the zone header (line 2) is "
                      "due: popr stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"DateWhereTheValueIsDue", false, Tzn + "01.04.1981\r\n01.10.1981\r\n3\r\n",
                     {"5: error: a date where the value of the date line (line 4) is due: popr "
                      "stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"UnreadableValue", false, Tmz + "01.04.1981\r\n4x\r\n01.10.1981\r\n3\r\n",
-                    {"5: error: '4x' is not a number: popr stops with error 106 [bad-value]"}, 2},
+                    {"5: error: '4x' is not a number: popr stops with error 106 [bad-value]"}, 1},
         FindingCase{"DecimalComma", false, Tmz + "01.04.1981\r\n1,5\r\n",
-                    {"5: error: '1,5' is not a number: popr stops with error 106 [bad-value]"}, 2},
+                    {"5: error: '1,5' is not a number: popr stops with error 106 [bad-value]"}, 1},
         FindingCase{"RealInATznTable", false, Tzn + "01.04.1981\r\n5.5\r\n",
                     {"5: error: '5.5' is not a whole number (the values of a TZN table are): "
                      "popr stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"ValueOutOfTheEightBitRange", false, Tzn + "01.04.1981\r\n-129\r\n",
                     {"5: error: the value -129 is outside -128..127: popr stops with error 201 "
                      "[range]"},
-                    2},
+                    1},
         FindingCase{"ValueTooLargeForSinglePrecision", false, Tmz + "01.04.1981\r\n\r\n1E39\r\n",
                     {"6: error: the value '1E39' is too large for single precision: popr stops "
                      "with error 205 [too-large]"},
-                    2},
+                    1},
         FindingCase{"StopsCheckingAtTheError", false,
                     Tzn + "01.04.1981\r\n200\r\n01.04.81\r\n3\r\n",
                     {"5: error: the value 200 is outside -128..127: popr stops with error 201 "
                      "[range]"},
-                    2},
+                    1},
         FindingCase{"RemarkThatLooksLikeASecondValue", false,
                     Tmz + "01.04.1981\r\n5.5 until 1986\r\n01.10.1981\r\n3 4\r\n",
                     {"7: warning: popr reads the value '3' and ignores the rest of the line, "
@@ -412,16 +413,16 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"ValueOutOfRange", true, "2010\r\n128\r\n",
                     {"2: error: the value 128 is outside -128..127: popr stops with error 201 "
                      "[range]"},
-                    2},
+                    1},
         FindingCase{"SwitchLineWhereTheValueIsDue", true,
                     "2010\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
                     {"2: error: a date where the value of the year line (line 1) is due: popr "
                      "stops with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"RealValue", true, "2010\r\n0.5\r\n",
                     {"2: error: '0.5' is not a whole number (summer values are): popr stops "
                      "with error 106 [bad-value]"},
-                    2},
+                    1},
         FindingCase{"SecondValue", true,
                     "2010\r\n1 2\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
                     {"2: warning: popr reads the value '1' and ignores the rest of the line, "
@@ -499,6 +500,21 @@ TEST(Examples, TableFromANamedPipeIsReadOnce) {
   EXPECT_EQ(run.status, 1);
 }
 
+// "-" is the standard input, a pipe as much as a file.
+TEST(Examples, TableFromTheStandardInput) {
+  TempDir dir;
+  std::string path = dir.Write("t.txt", Tzn + "01.04.81\r\n4\r\n");
+  Output run;
+  {
+    testkit::Redirect in(0, path, O_RDONLY);
+    run = RunChecker({"--zones", "-"});
+  }
+  EXPECT_EQ(run.err,
+            "(standard input):4: warning: the date '01.04.81' does not convert (eight characters: "
+            "the year needs four digits): popr stores a bad date (-1) [bad-date]\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 struct OptionCase : testkit::Case {
   std::vector<std::string> args;  // in a directory of the fixture files below
   std::string err;
@@ -530,6 +546,9 @@ TEST_P(Options, SetWhatIsPrintedAndTheStatus) {
 const std::string WarningLine =
     "warning.txt:4: warning: the date '01.04.81' does not convert (eight characters: the year "
     "needs four digits): popr stores a bad date (-1) [bad-date]\n";
+const std::string WerrorLine =
+    "warning.txt:4: error: the date '01.04.81' does not convert (eight characters: the year "
+    "needs four digits): popr stores a bad date (-1) [bad-date]\n";
 const std::string ErrorLine =
     "error.txt:5: error: '4x' is not a number: popr stops with error 106 [bad-value]\n";
 const std::string SummerLine =
@@ -548,7 +567,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"NameWithoutExtensionGetsTxt", {"warning"}, WarningLine, 1},
         OptionCase{"NoteDoesNotCount", {"note.txt"}, NoteLine, 0},
         OptionCase{"FilesInTheirOrderAndTheWorstStatus",
-                   {"error.txt", "clean.txt", "warning.txt"}, ErrorLine + WarningLine, 2},
+                   {"error.txt", "clean.txt", "warning.txt"}, ErrorLine + WarningLine, 1},
+        OptionCase{"AFileThatCannotBeReadIsWorseThanFindings", {"warning.txt", "missing.txt"},
+                   WarningLine +
+                       "popr-check: missing.txt: cannot be read: no such file (popr stops with "
+                       "error 2)\n",
+                   2},
         OptionCase{"SummerForTheFilesAfterIt", {"warning.txt", "--summer", "summer.txt"},
                    WarningLine + SummerLine, 1},
         OptionCase{"ZonesAgainAfterSummer", {"--summer", "summer.txt", "--zones", "warning.txt"},
@@ -557,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"IgnoreWithEquals", {"--ignore=last-sunday", "--summer", "summer.txt"}, "", 0},
         OptionCase{"IgnoringAnotherKindKeepsTheFinding", {"--ignore", "eof-mark", "warning.txt"},
                    WarningLine, 1},
-        OptionCase{"WerrorCountsWarningsAsErrors", {"--werror", "warning.txt"}, WarningLine, 2},
+        OptionCase{"WerrorReportsWarningsAsErrors", {"--werror", "warning.txt"}, WerrorLine, 1},
         OptionCase{"WerrorLeavesNotesAlone", {"--werror", "note.txt"}, NoteLine, 0},
         OptionCase{"QuietPrintsNothing", {"-q", "warning.txt"}, "", 1},
         OptionCase{"QuietWithAnError", {"--quiet", "error.txt", "missing.txt"}, "", 2},
@@ -576,15 +600,19 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DoubleDashEndsTheOptions", {"--", "-q"},
                    "popr-check: -q.txt: cannot be read: no such file (popr stops with error 2)\n",
                    2},
-        OptionCase{"NoTable", {}, "popr-check: no table to check\n" + TryHelp, 3},
+        OptionCase{"NoTable", {}, "popr-check: no table to check\n" + TryHelp, 2},
         OptionCase{"OnlyOptions", {"--summer", "-q"}, "popr-check: no table to check\n" + TryHelp,
-                   3},
+                   2},
         OptionCase{"UnknownOption", {"--frobnicate", "clean.txt"},
-                   "popr-check: unknown option '--frobnicate'\n" + TryHelp, 3},
+                   "popr-check: unknown option '--frobnicate'\n" + TryHelp, 2},
+        OptionCase{"UnknownShortOption", {"-x", "clean.txt"},
+                   "popr-check: unknown option '-x'\n" + TryHelp, 2},
         OptionCase{"UnknownKindToIgnore", {"--ignore", "bad-dates", "clean.txt"},
-                   "popr-check: no kind of finding is named 'bad-dates'\n" + TryHelp, 3},
+                   "popr-check: no kind of finding is named 'bad-dates'\n" + TryHelp, 2},
         OptionCase{"IgnoreWithoutAName", {"clean.txt", "--ignore"},
-                   "popr-check: --ignore needs the name of a kind of finding\n" + TryHelp, 3}),
+                   "popr-check: option '--ignore' needs a value\n" + TryHelp, 2},
+        OptionCase{"ValueForAFlag", {"--werror=yes", "clean.txt"},
+                   "popr-check: option '--werror' takes no value\n" + TryHelp, 2}),
     CaseName());
 
 TEST(CheckHelp, ListsEveryKindOfFinding) {

@@ -2,6 +2,7 @@
 
 #include "calendar/date_text.h"
 #include "calendar/pictures.h"
+#include "popr-check/table_bytes.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 
@@ -28,6 +29,31 @@ Field FieldAt(const String& text, int first, int last) {
   return field;
 }
 
+// What a date of three fields of digits, but not of two, two and four of
+// them, lacks ("the day needs two digits", "the year needs four digits");
+// empty for any other text.
+std::string FieldWidths(const String& text) {
+  std::string_view date = text.View();
+  size_t first = date.find('.'), second = date.find('.', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos ||
+      date.find('.', second + 1) != std::string_view::npos) {
+    return "";
+  }
+  std::string_view fields[] = {date.substr(0, first), date.substr(first + 1, second - first - 1),
+                               date.substr(second + 1)};
+  for (std::string_view field : fields) {
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string_view::npos) return "";
+  }
+  bool day = fields[0].size() != 2, month = fields[1].size() != 2, year = fields[2].size() != 4;
+  if (day && month) return year ? "the day and the month need two digits each and the year four"
+                                : "the day and the month need two digits each";
+  if (day || month) {
+    std::string which = day ? "the day" : "the month";
+    return which + (year ? " needs two digits and the year four" : " needs two digits");
+  }
+  return year ? "the year needs four digits" : "";
+}
+
 const char* const MonthNames[] = {"January",   "February", "March",    "April",
                                   "May",       "June",     "July",     "August",
                                   "September", "October",  "November", "December"};
@@ -45,14 +71,17 @@ std::string WhyNotADate(const String& text) {
       if (leading && trailing) return "blanks before and after it";
       return leading ? "a leading blank" : "a trailing blank";
     }
-    if (trimmed.len == 8) return "eight characters: the year needs four digits";
+    std::string count = trimmed.len == 8 ? "eight" : std::to_string(trimmed.len);
+    if (std::string widths = FieldWidths(trimmed); !widths.empty()) {
+      return count + " characters: " + widths;
+    }
     return std::to_string(text.len) + " characters, not ten";
   }
   Field day = FieldAt(text, 1, 2);
   Field month = FieldAt(text, 4, 5);
   Field year = FieldAt(text, 7, 10);
-  if (!day.readable) return "the day '" + day.text + "' is not a number";
-  if (!month.readable) return "the month '" + month.text + "' is not a number";
+  if (!day.readable) return "the day " + Quote(day.text) + " is not a number";
+  if (!month.readable) return "the month " + Quote(month.text) + " is not a number";
   // The picture conversion keeps 16 bits of a field.
   int16_t d = static_cast<int16_t>(day.value), m = static_cast<int16_t>(month.value);
   int16_t y = year.readable ? static_cast<int16_t>(year.value) : 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/display_text.h"
+#include "popr-check/table_bytes.h"
+
 namespace popr::check {
 
 const FindingKindInfo FindingKinds[FindingKindCount] = {
@@ -41,11 +44,41 @@ std::optional<FindingKind> FindingKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string JsonText(std::string_view raw) { return cli::JsonString(raw); }
+
+std::string JsonNumber(long long number) { return std::to_string(number); }
+
+const char* SeverityName(Severity severity) {
+  static const char* const names[] = {"note", "warning", "error"};
+  return names[static_cast<int>(severity)];
+}
+
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic) {
-  static const char* const severities[] = {"note", "warning", "error"};
-  return file + ":" + std::to_string(diagnostic.line) + ": " +
-         severities[static_cast<int>(diagnostic.severity)] + ": " + diagnostic.text + " [" +
-         diagnostic.Name() + "]";
+  std::string line = file + ":" + std::to_string(diagnostic.line) + ": " +
+                     SeverityName(diagnostic.severity) + ": ";
+  // The messages quote what they show; here nothing of a table can break
+  // the line all the same.
+  for (char c : diagnostic.text) {
+    auto u = static_cast<uint8_t>(c);
+    if (u < 0x20 || u == 0x7F) {
+      AppendEscape(line, u);
+    } else {
+      line += c;
+    }
+  }
+  return line + " [" + diagnostic.Name() + "]";
+}
+
+std::string FormatJson(const std::string& file, const Diagnostic& diagnostic) {
+  std::string json = "{\"file\":" + JsonText(file) + ",\"line\":" + std::to_string(diagnostic.line) +
+                     ",\"column\":" + (diagnostic.column != 0 ? std::to_string(diagnostic.column) : "null") +
+                     ",\"severity\":\"" + SeverityName(diagnostic.severity) + "\",\"kind\":\"" +
+                     diagnostic.Name() + "\",\"message\":" + JsonText(diagnostic.text) + ",\"values\":{";
+  for (size_t k = 0; k < diagnostic.values.size(); ++k) {
+    if (k > 0) json += ",";
+    json += std::string("\"") + diagnostic.values[k].first + "\":" + diagnostic.values[k].second;
+  }
+  return json + "}}";
 }
 
 std::vector<Diagnostic> Findings::InLineOrder() const {

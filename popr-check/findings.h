@@ -58,32 +58,46 @@ extern const FindingKindInfo FindingKinds[FindingKindCount];
 inline const char* NameOf(FindingKind kind) { return FindingKinds[static_cast<size_t>(kind)].name; }
 std::optional<FindingKind> FindingKindNamed(std::string_view name);
 
+// The values a message quotes, each with its name and its JSON text, for
+// --json: what a script reads instead of the prose.
+using Values = std::vector<std::pair<const char*, std::string>>;
+std::string JsonText(std::string_view raw);
+std::string JsonNumber(long long number);
+
 struct Diagnostic {
   uint32_t line;
+  uint32_t column;  // of what the message is about in its line, from 1; 0 when it is the line
   Severity severity;
   FindingKind kind;
   std::string text;  // what the line holds and what popr does with it
+  Values values;
   const char* Name() const { return NameOf(kind); }
 };
 
-// "FILE:LINE: warning: text [name]".
+// "FILE:LINE: warning: text [name]": one line, whatever the table holds, a
+// control character in it written as an escape.
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
+// The same as one JSON object: file, line, column (null when 0), severity,
+// kind, message and values.
+std::string FormatJson(const std::string& file, const Diagnostic& diagnostic);
+const char* SeverityName(Severity severity);
 
 // Collects a table's diagnostics; they come out in line order, those of one
 // line in the order they were found.
 class Findings {
  public:
-  void Add(uint32_t line, Severity severity, FindingKind kind, std::string text) {
-    diagnostics_.push_back(Diagnostic{line, severity, kind, std::move(text)});
+  void Add(Diagnostic diagnostic) { diagnostics_.push_back(std::move(diagnostic)); }
+  void Error(uint32_t line, FindingKind kind, std::string text, Values values = {},
+             uint32_t column = 0) {
+    Add(Diagnostic{line, column, Severity::Error, kind, std::move(text), std::move(values)});
   }
-  void Error(uint32_t line, FindingKind kind, std::string text) {
-    Add(line, Severity::Error, kind, std::move(text));
+  void Warning(uint32_t line, FindingKind kind, std::string text, Values values = {},
+               uint32_t column = 0) {
+    Add(Diagnostic{line, column, Severity::Warning, kind, std::move(text), std::move(values)});
   }
-  void Warning(uint32_t line, FindingKind kind, std::string text) {
-    Add(line, Severity::Warning, kind, std::move(text));
-  }
-  void Note(uint32_t line, FindingKind kind, std::string text) {
-    Add(line, Severity::Note, kind, std::move(text));
+  void Note(uint32_t line, FindingKind kind, std::string text, Values values = {},
+            uint32_t column = 0) {
+    Add(Diagnostic{line, column, Severity::Note, kind, std::move(text), std::move(values)});
   }
   std::vector<Diagnostic> InLineOrder() const;
 

@@ -1,3 +1,7 @@
 #include "popr-check/check.h"
 
-int main(int argc, char** argv) { return popr::check::RunCheck(argc, argv); }
+#include "cli/program.h"
+
+int main(int argc, char** argv) {
+  return popr::cli::CloseStandardStreams("popr-check", popr::check::RunCheck(argc, argv));
+}

@@ -1,59 +1,52 @@
 #include "popr-check/options.h"
 
-#include <string_view>
+#include "cli/options.h"
 
 namespace popr::check {
 
+namespace {
+
+enum OptionId { Zones, Summer, Ignore, Werror, Quiet, Json };
+
+const std::vector<cli::OptionSpec> Specs = {
+    {"zones", 0, false, Zones},   {"summer", 0, false, Summer}, {"ignore", 0, true, Ignore},
+    {"werror", 0, false, Werror}, {"quiet", 'q', false, Quiet}, {"json", 0, false, Json},
+};
+
+}  // namespace
+
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& mistake) {
-  bool optionsGo = true;
+  // A table is a zones table or a summer table by the last of --zones and
+  // --summer before it.
   TableKind kind = TableKind::Zones;
-  for (int k = 1; k < argc; ++k) {
-    std::string_view arg = argv[k];
-    if (!optionsGo || arg.size() < 2 || arg[0] != '-') {
-      options.tables.push_back(Options::Table{std::string(arg), kind});
-    } else if (arg == "--") {
-      optionsGo = false;
-    } else if (arg == "--summer") {
-      kind = TableKind::Summer;
-    } else if (arg == "--zones") {
-      kind = TableKind::Zones;
-    } else if (arg == "--ignore" || arg.substr(0, 9) == "--ignore=") {
-      std::string_view name;
-      if (arg == "--ignore") {
-        if (++k == argc) {
-          mistake = "--ignore needs the name of a kind of finding";
-          return false;
+  cli::CommandLine line = cli::ParseCommandLine(
+      argc, argv, 1, Specs,
+      [&](int id, const char* value, std::string& why) {
+        switch (id) {
+          case Zones: kind = TableKind::Zones; break;
+          case Summer: kind = TableKind::Summer; break;
+          case Ignore:
+            if (std::optional<FindingKind> ignored = FindingKindNamed(value)) {
+              options.ignored.insert(*ignored);
+            } else {
+              why = "no kind of finding is named '" + std::string(value) + "'";
+              return false;
+            }
+            break;
+          case Werror: options.werror = true; break;
+          case Quiet: options.quiet = true; break;
+          case Json: options.json = true; break;
         }
-        name = argv[k];
-      } else {
-        name = arg.substr(9);
-      }
-      std::optional<FindingKind> ignored = FindingKindNamed(name);
-      if (!ignored) {
-        mistake = "no kind of finding is named '" + std::string(name) + "'";
-        return false;
-      }
-      options.ignored.insert(*ignored);
-    } else if (arg == "--werror") {
-      options.werror = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--help") {
-      options.help = true;
-      return true;
-    } else if (arg == "--version") {
-      options.version = true;
-      return true;
-    } else {
-      mistake = "unknown option '" + std::string(arg) + "'";
-      return false;
-    }
-  }
-  if (options.tables.empty()) {
+        return true;
+      },
+      [&](const char* operand) { options.tables.push_back(Options::Table{operand, kind}); });
+  options.help = line.help;
+  options.version = line.version;
+  mistake = line.mistake;
+  if (mistake.empty() && !options.help && !options.version && options.tables.empty()) {
     mistake = "no table to check";
-    return false;
   }
-  return true;
+  return mistake.empty();
 }
 
 }  // namespace popr::check

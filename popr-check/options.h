@@ -18,13 +18,17 @@ struct Options {
   };
   std::vector<Table> tables;
   std::set<FindingKind> ignored;
-  bool werror = false;
+  bool werror = false;  // warnings are reported as errors
   bool quiet = false;
+  bool json = false;    // findings as JSON Lines on standard output
   bool help = false;
   bool version = false;
 };
 
 // Parses argv; false, with the reason in mistake, for a usage mistake.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& mistake);
+
+// The name under which a table read from the standard input ("-") is shown.
+inline constexpr char StandardInputName[] = "(standard input)";
 
 }  // namespace popr::check

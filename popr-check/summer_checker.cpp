@@ -64,23 +64,29 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
         span.line, FindingKind::BadYear,
         "the year line " + Quote(text.View()) + " is not four digits: popr " +
             (yearStart == BadDate ? std::string("stores a bad date (-1) for the block's year")
-                                  : "reads the year " + std::to_string(DateParts(yearStart).year)));
+                                  : "reads the year " + std::to_string(DateParts(yearStart).year)),
+        {{"text", JsonText(text.View())},
+         {"year", yearStart == BadDate ? "null" : JsonNumber(DateParts(yearStart).year)}});
   } else if (yearStart == BadDate) {
     findings_.Warning(span.line, FindingKind::BadYear,
                       "the year " + std::string(trimmed.View()) +
                           " is outside -4710..3999: popr stores a bad date (-1) for the block's "
-                          "year");
+                          "year",
+                      {{"text", JsonText(text.View())}, {"stored", JsonNumber(BadDate)}});
   }
   if (yearStart == BadDate) return;
   RunYear(span.line, "01.01." + trimmed, yearStart);
   int year = DateParts(yearStart).year;
   if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
-    Repeated(span.line, "the year " + std::to_string(year), earlier->second, "blocks");
+    Repeated(span.line, "year", std::to_string(year), earlier->second, "blocks");
   } else if (lastYear_ != BadDate && yearStart < lastYear_) {
     findings_.Warning(span.line, FindingKind::Unsorted,
                       "the year " + std::to_string(year) + " comes after " + LineOf(lastYearLine_) +
                           "'s " + std::to_string(DateParts(lastYear_).year) +
-                          ": popr stores the blocks in the order they stand");
+                          ": popr stores the blocks in the order they stand",
+                      {{"year", JsonNumber(year)},
+                       {"earlier_line", JsonNumber(lastYearLine_)},
+                       {"earlier_year", JsonNumber(DateParts(lastYear_).year)}});
   }
   years_.emplace(yearStart, span.line);
   lastYear_ = yearStart;
@@ -93,12 +99,14 @@ void SummerChecker::NoValue(uint32_t, const char*, bool atMark) {
     findings_.Warning(block_.line, FindingKind::EofMark,
                       "an end-of-file mark (Ctrl-Z) where the value of this year line is due: "
                       "popr stores the value 0 and reads the block's switch lines from the mark "
-                      "on");
+                      "on",
+                      {{"stored", JsonNumber(0)}});
     return;
   }
   findings_.Warning(block_.line, FindingKind::ShortBlock,
                     "the table ends after this year line: popr stores the block with the value 0 "
-                    "and bad switch dates");
+                    "and bad switch dates",
+                    {{"stored", JsonNumber(0)}});
   block_.cut = true;
 }
 
@@ -111,7 +119,8 @@ bool SummerChecker::Missing(const Span& span, const char* which) {
   if (span.start != span.end) return false;
   findings_.Warning(block_.line, FindingKind::ShortBlock,
                     std::string("the table ends before the ") + which +
-                        " switch line of this block: popr stores a bad date for it");
+                        " switch line of this block: popr stores a bad date for it",
+                    {{"switch", JsonText(which)}, {"stored", JsonNumber(BadDate)}});
   block_.cut = true;
   return true;
 }
@@ -136,7 +145,9 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
     findings_.Warning(line, FindingKind::EofMark,
                       "an end-of-file mark (Ctrl-Z) in " + switchLine +
                           ": popr takes it for column 11 and reads on past it, the time " +
-                          Quote(fields.time.View()) + " and the rest of the line after it");
+                          Quote(fields.time.View()) + " and the rest of the line after it",
+                      {{"switch", JsonText(which)}, {"time", JsonText(fields.time.View())}},
+                      bytes_.ColumnAt(span.start + fields.date.len));
     CheckSwitchDate(line, which, fields, when);
     CheckLastSunday(line, fields, when, onLastSunday);
     CheckOrder(line, winter, when);
@@ -150,14 +161,16 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
     findings_.Warning(line, FindingKind::BlockGap,
                       what + " where the " + which + " switch line is due: popr takes it as that " +
                           (swallowed ? "line, and the line after it with it" : "line") +
-                          " (a bad date)");
+                          " (a bad date)",
+                      {{"switch", JsonText(which)}, {"text", JsonText(content)}});
     return;
   }
   if (swallowed) {
     findings_.Warning(line, FindingKind::ShortSwitch,
                       switchLine + " " + Quote(content) +
                           " is shorter than its 16 columns: popr takes its line end for column "
-                          "11 and reads the time from the next line, which it takes in as well");
+                          "11 and reads the time from the next line, which it takes in as well",
+                      {{"switch", JsonText(which)}, {"text", JsonText(content)}});
     CheckSwitchDate(line, which, fields, when);
     return;
   }
@@ -166,14 +179,19 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
                       switchLine + " " + Quote(content) +
                           " is shorter than its 16 columns: popr reads the time " +
                           Quote(fields.time.View()) + " as " +
-                          (when.T == BadTime ? std::string("-1") : TimeText(when.T)));
+                          (when.T == BadTime ? std::string("-1") : TimeText(when.T)),
+                      {{"switch", JsonText(which)},
+                       {"text", JsonText(content)},
+                       {"time", JsonText(fields.time.View())},
+                       {"stored", when.T == BadTime ? JsonNumber(BadTime) : JsonText(TimeText(when.T))}});
   } else {
     CheckSwitchTime(line, which, fields, when);
     if (fields.keyword.len == String::Capacity &&
         content.size() > SwitchColumns + String::Capacity) {
       findings_.Warning(line, FindingKind::LongLine,
                         "a line of " + std::to_string(content.size()) +
-                            " characters: popr reads only its first 271");
+                            " characters: popr reads only its first 271",
+                        {{"length", JsonNumber(content.size())}, {"read", JsonNumber(271)}});
     }
   }
   CheckSwitchDate(line, which, fields, when);
@@ -190,21 +208,24 @@ void SummerChecker::CheckOrder(uint32_t line, bool winter, DateTimeRec when) {
     const DateTimeRec& summer = block_.summer;
     bool notBefore = summer.D > when.D || (summer.D == when.D && summer.T != BadTime &&
                                            when.T != BadTime && summer.T >= when.T);
-    std::string text;
-    if (notBefore) {
-      text = "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
-             SwitchText(when) + " (" + LineOf(line) + ")";
-    }
     if (!notBefore) {
       ++northernBlocks_;
-    } else if (SouthernLayout(summer.D, when.D)) {
+      return;
+    }
+    Diagnostic order{block_.summerLine, 0, Severity::Warning, FindingKind::SwitchOrder,
+                     "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
+                         SwitchText(when) + " (" + LineOf(line) + ")",
+                     {{"summer", JsonText(SwitchText(summer))},
+                      {"winter", JsonText(SwitchText(when))},
+                      {"winter_line", JsonNumber(line)}}};
+    if (SouthernLayout(summer.D, when.D)) {
       // A southern-hemisphere year keeps both switches of its calendar year:
       // summer time ends in its first half and starts again in its second.
       // Only a table whose other blocks run the other way makes it a slip.
       ++southernBlocks_;
-      southernOrder_.push_back({block_.summerLine, std::move(text)});
+      southernOrder_.push_back(std::move(order));
     } else {
-      findings_.Warning(block_.summerLine, FindingKind::SwitchOrder, std::move(text));
+      findings_.Add(std::move(order));
     }
   }
 }
@@ -218,9 +239,9 @@ bool SummerChecker::SouthernLayout(Date summer, Date winter) {
 
 void SummerChecker::FinishTable() {
   if (northernBlocks_ <= southernBlocks_) return;
-  for (auto& [line, text] : southernOrder_) {
-    findings_.Warning(line, FindingKind::SwitchOrder,
-                      text + ", while most blocks of the table have summer time first");
+  for (Diagnostic& order : southernOrder_) {
+    order.text += ", while most blocks of the table have summer time first";
+    findings_.Add(std::move(order));
   }
 }
 
@@ -231,7 +252,10 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
     findings_.Warning(line, FindingKind::BadDate,
                       std::string("the ") + which + " switch date " + Quote(date.View()) +
                           " does not convert (" + WhyNotADate(date) +
-                          "): popr stores a bad date (-1)");
+                          "): popr stores a bad date (-1)",
+                      {{"switch", JsonText(which)},
+                       {"text", JsonText(date.View())},
+                       {"stored", JsonNumber(BadDate)}});
     return;
   }
   RunYear(line, date, when.D);
@@ -242,7 +266,11 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
     findings_.Warning(line, FindingKind::SwitchYear,
                       std::string("the ") + which + " switch date " + DateText(when.D) +
                           " is outside the block's year " + std::to_string(year) + " (" +
-                          LineOf(block_.line) + ")");
+                          LineOf(block_.line) + ")",
+                      {{"switch", JsonText(which)},
+                       {"date", JsonText(DateText(when.D))},
+                       {"year", JsonNumber(year)},
+                       {"year_line", JsonNumber(block_.line)}});
   }
 }
 
@@ -252,11 +280,17 @@ void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const Swit
   if (when.T == BadTime) {
     findings_.Warning(line, FindingKind::BadTime,
                       std::string("the ") + which + " switch time " + time +
-                          " is out of range (00:00 to 23:59): popr stores -1");
+                          " is out of range (00:00 to 23:59): popr stores -1",
+                      {{"switch", JsonText(which)},
+                       {"time", JsonText(fields.time.View())},
+                       {"stored", JsonNumber(BadTime)}});
   } else if (!Readable(fields.time, 1, 2) || !Readable(fields.time, 4, 5)) {
     findings_.Warning(line, FindingKind::BadTime,
                       std::string("the ") + which + " switch time " + time +
-                          " cannot be read: popr takes " + TimeText(when.T));
+                          " cannot be read: popr takes " + TimeText(when.T),
+                      {{"switch", JsonText(which)},
+                       {"time", JsonText(fields.time.View())},
+                       {"stored", JsonText(TimeText(when.T))}});
   }
 }
 
@@ -266,7 +300,8 @@ void SummerChecker::CheckLastSunday(uint32_t line, const SwitchLineFields& field
   if (!keyword.Empty() && onLastSunday == 0) {
     findings_.Warning(
         line, FindingKind::Keyword,
-        Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0");
+        Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0",
+        {{"keyword", JsonText(keyword.View())}, {"stored", JsonNumber(0)}});
     return;
   }
   if (when.D == BadDate) return;
@@ -274,12 +309,16 @@ void SummerChecker::CheckLastSunday(uint32_t line, const SwitchLineFields& field
   if (onLastSunday != 0 && when.D != lastSunday) {
     findings_.Warning(line, FindingKind::LastSunday,
                       "the line says LASTSUNDAY, but " + DateText(when.D) +
-                          " is not the last Sunday of its month (" + DateText(lastSunday) + " is)");
+                          " is not the last Sunday of its month (" + DateText(lastSunday) + " is)",
+                      {{"date", JsonText(DateText(when.D))},
+                       {"last_sunday", JsonText(DateText(lastSunday))},
+                       {"stored", JsonNumber(1)}});
   } else if (onLastSunday == 0 && when.D == lastSunday) {
     findings_.Warning(line, FindingKind::LastSunday,
                       DateText(when.D) +
                           " is the last Sunday of its month, but the line does not say "
-                          "LASTSUNDAY: popr stores the flag 0");
+                          "LASTSUNDAY: popr stores the flag 0",
+                      {{"date", JsonText(DateText(when.D))}, {"stored", JsonNumber(0)}});
   }
 }
 

@@ -69,7 +69,7 @@ class SummerChecker final : public TableChecker {
   // hemisphere, with the finding each of these gets in a northern table.
   uint32_t northernBlocks_ = 0;
   uint32_t southernBlocks_ = 0;
-  std::vector<std::pair<uint32_t, std::string>> southernOrder_;
+  std::vector<Diagnostic> southernOrder_;
 };
 
 }  // namespace popr::check

@@ -33,6 +33,10 @@ uint32_t TableBytes::LineAt(uint64_t offset) const {
   return static_cast<uint32_t>(after - lineStarts_.begin());
 }
 
+uint32_t TableBytes::ColumnAt(uint64_t offset) const {
+  return static_cast<uint32_t>(offset - lineStarts_[LineAt(offset) - 1] + 1);
+}
+
 std::string_view TableBytes::PoprLine(uint64_t offset) const {
   uint64_t end = offset;
   while (end < bytes_.size() && bytes_[end] != CarriageReturn && bytes_[end] != EndOfFileMark) {
@@ -54,8 +58,24 @@ TableBytes::LineEnds TableBytes::CountLineEnds() const {
   return ends;
 }
 
-std::string Quote(std::string_view text, size_t max) {
+void AppendEscape(std::string& out, uint8_t c) {
   static constexpr char hex[] = "0123456789ABCDEF";
+  if (c == '\t') {
+    out += "\\t";
+  } else if (c == '\r') {
+    out += "\\r";
+  } else if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\\') {
+    out += "\\\\";
+  } else {
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+}
+
+std::string Quote(std::string_view text, size_t max) {
   std::string quoted = "'";
   size_t shown = 0;
   for (char ch : text) {
@@ -64,18 +84,8 @@ std::string Quote(std::string_view text, size_t max) {
       break;
     }
     auto c = static_cast<uint8_t>(ch);
-    if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\\') {
-      quoted += "\\\\";
-    } else if (c < 0x20 || c >= 0x7F) {
-      quoted += "\\x";
-      quoted += hex[c >> 4];
-      quoted += hex[c & 15];
+    if (c < 0x20 || c >= 0x7F || c == '\\') {
+      AppendEscape(quoted, c);
     } else {
       quoted += ch;
     }

@@ -27,6 +27,8 @@ class TableBytes {
   // line feed end one line; a carriage return alone or a line feed alone
   // end one as well.
   uint32_t LineAt(uint64_t offset) const;
+  // The column (from 1, in bytes) of the byte at offset in its editor line.
+  uint32_t ColumnAt(uint64_t offset) const;
 
   // The text from offset to the next carriage return, end-of-file mark (26)
   // or the end: what popr takes for a line starting there.
@@ -46,6 +48,9 @@ class TableBytes {
   std::string bytes_;
   std::vector<uint64_t> lineStarts_;  // offsets where editor lines begin, the first 0
 };
+
+// A byte as a message shows it escaped: \t, \r, \n, \\ or \xNN.
+void AppendEscape(std::string& out, uint8_t c);
 
 // Text quoted for a message: control and non-ASCII bytes escaped (\t, \r,
 // \n, \xNN), cut to max characters with "..." after it.

@@ -36,7 +36,8 @@ void TableChecker::CheckLength(const Span& span, const String& text) {
   if (line.size() > static_cast<size_t>(String::Capacity)) {
     findings_.Warning(
         span.line, FindingKind::LongLine,
-        "a line of " + std::to_string(line.size()) + " characters: popr reads only its first 255");
+        "a line of " + std::to_string(line.size()) + " characters: popr reads only its first 255",
+        {{"length", JsonNumber(line.size())}, {"read", JsonNumber(String::Capacity)}});
   }
 }
 
@@ -45,13 +46,18 @@ void TableChecker::RunYear(uint32_t line, const String& date, Date day) {
   if (!TakesTheRunYear(date, yearField)) return;
   findings_.Warning(line, FindingKind::RunYear,
                     "the year " + Quote(yearField) + " stands for the year of the run: popr stores " +
-                        DateText(day) + " when run in " + std::to_string(DefaultYear));
+                        DateText(day) + " when run in " + std::to_string(DefaultYear),
+                    {{"year", JsonText(yearField)},
+                     {"date", JsonText(DateText(day))},
+                     {"run_year", JsonNumber(DefaultYear)}});
 }
 
-void TableChecker::Repeated(uint32_t line, const std::string& what, uint32_t earlier,
-                            const char* both) {
+void TableChecker::Repeated(uint32_t line, const char* what, const std::string& value,
+                            uint32_t earlier, const char* both) {
   findings_.Warning(line, FindingKind::Repeated,
-                    what + " repeats " + LineOf(earlier) + "'s: popr stores both " + both);
+                    std::string("the ") + what + " " + value + " repeats " + LineOf(earlier) +
+                        "'s: popr stores both " + both,
+                    {{what, JsonText(value)}, {"earlier_line", JsonNumber(earlier)}});
 }
 
 void TableChecker::ValueDue(uint32_t line, const char* what, bool reported) {
@@ -68,6 +74,7 @@ void TableChecker::ValueRead(long double value, TableSpan span) {
   value_.token = read.substr(tokenStart);
   value_.value = value;
   value_.line = value_.token.empty() ? value_.dueLine : bytes_.LineAt(span.start + tokenStart);
+  value_.column = value_.token.empty() ? 0 : bytes_.ColumnAt(span.start + tokenStart);
   if (value_.token.empty() && !value_.dueReported) {
     NoValue(value_.dueLine, value_.dueWhat, bytes_.At(span.end) == EndOfFileMark);
   }
@@ -80,11 +87,12 @@ void TableChecker::ValueStored(uint16_t, long double, TableSpan span) {
   rest = rest.substr(0, span.end - span.start);
   if (rest.empty()) return;
   if (static_cast<uint8_t>(rest[0]) > ' ') {
+    std::string number = std::string(value_.token) + std::string(rest);
     findings_.Warning(value_.line, FindingKind::LongValue,
-                      "the number " + Quote(std::string(value_.token) + std::string(rest)) +
-                          " runs on past the " + (RealValues() ? "64" : "32") +
-                          " characters popr reads of a number: it reads " + Quote(value_.token) +
-                          " and ignores the rest");
+                      "the number " + Quote(number) + " runs on past the " +
+                          (RealValues() ? "64" : "32") + " characters popr reads of a number: it reads " +
+                          Quote(value_.token) + " and ignores the rest",
+                      {{"number", JsonText(number)}, {"read", JsonText(value_.token)}}, value_.column);
     return;
   }
   size_t first = 0;
@@ -96,7 +104,9 @@ void TableChecker::ValueStored(uint16_t, long double, TableSpan span) {
     findings_.Warning(value_.line, FindingKind::SecondValue,
                       "popr reads the value " + Quote(value_.token) +
                           " and ignores the rest of the line, " + Quote(rest.substr(first)) +
-                          ", which looks like a second value");
+                          ", which looks like a second value",
+                      {{"value", JsonText(value_.token)}, {"rest", JsonText(rest.substr(first))}},
+                      value_.column);
   }
 }
 
@@ -118,15 +128,20 @@ void TableChecker::StopAtValue(int exitCode) {
     } else {
       what = token + " is not a number";
     }
-    findings_.Error(value_.line, FindingKind::BadValue, what + ": popr stops with error 106");
+    findings_.Error(value_.line, FindingKind::BadValue, what + ": popr stops with error 106",
+                    {{"token", JsonText(value_.token)}, {"due_line", JsonNumber(value_.dueLine)},
+                     {"error", JsonNumber(106)}},
+                    value_.column);
   } else if (exitCode == error::RangeCheck) {
     findings_.Error(
         value_.line, FindingKind::Range,
-        "the value " + Number(value_.value) + " is outside -128..127: popr stops with error 201");
+        "the value " + Number(value_.value) + " is outside -128..127: popr stops with error 201",
+        {{"value", Number(value_.value)}, {"error", JsonNumber(201)}}, value_.column);
   } else if (exitCode == error::FloatOverflow) {
     findings_.Error(
         value_.line, FindingKind::TooLarge,
-        "the value " + token + " is too large for single precision: popr stops with error 205");
+        "the value " + token + " is too large for single precision: popr stops with error 205",
+        {{"token", JsonText(value_.token)}, {"error", JsonNumber(205)}}, value_.column);
   }
 }
 
@@ -137,7 +152,8 @@ void TableChecker::Finish(const TableReading& reading) {
     if (bytes_.At(stop) == EndOfFileMark && stop + 1 < bytes_.Size()) {
       findings_.Warning(bytes_.LineAt(stop), FindingKind::EofMark,
                         "an end-of-file mark (Ctrl-Z): popr stops reading here and ignores the " +
-                            std::to_string(bytes_.Size() - stop - 1) + " bytes after it");
+                            std::to_string(bytes_.Size() - stop - 1) + " bytes after it",
+                        {{"ignored_bytes", JsonNumber(bytes_.Size() - stop - 1)}}, bytes_.ColumnAt(stop));
     }
   } else if (value_.pending && !value_.token.empty()) {
     StopAtValue(reading.exitCode);
@@ -157,7 +173,8 @@ void TableChecker::Start() {
     findings_.Warning(bytes_.LineAt(ends.firstLoneLineFeed), FindingKind::LineEnds,
                       "this line ends in a line feed alone, which popr does not take as a line "
                       "end: it reads this line and the next as one" +
-                          count);
+                          count,
+                      {{"lines", JsonNumber(ends.loneLineFeeds)}}, bytes_.ColumnAt(ends.firstLoneLineFeed));
   }
 }
 

@@ -57,7 +57,8 @@ class TableChecker : public TableObserver {
 
   // The findings that both tables have, each written once.
   void RunYear(uint32_t line, const String& date, Date day);
-  void Repeated(uint32_t line, const std::string& what, uint32_t earlier, const char* both);
+  void Repeated(uint32_t line, const char* what, const std::string& value, uint32_t earlier,
+                const char* both);
 
   const TableBytes& bytes_;
   Findings& findings_;
@@ -69,6 +70,7 @@ class TableChecker : public TableObserver {
     bool pending = false;  // read and not yet stored
     std::string_view token;
     uint32_t line = 0;
+    uint32_t column = 0;
     long double value = 0;
     uint32_t dueLine = 0;
     const char* dueWhat = "";

@@ -19,7 +19,8 @@ void ZonesChecker::FormatLine(const String& text, TableSpan read, RecordKind for
                                           : "the first line " + Quote(text.View()) + " is not";
   std::string also = text.StartsWith('#') ? ", and the line as the first zone's header" : "";
   findings_.Warning(span.line, FindingKind::FirstLine,
-                    what + " TMZ or TZN: popr takes the format TZN" + also);
+                    what + " TMZ or TZN: popr takes the format TZN" + also,
+                    {{"text", JsonText(text.View())}});
 }
 
 void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan read, uint16_t entry,
@@ -35,11 +36,13 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan rea
       if (trimmed.StartsWith('#')) {
         findings_.Warning(line, FindingKind::ShortLine,
                           "a '#' alone is no zone header (it needs a character after it): popr "
-                          "skips the line");
+                          "skips the line",
+                          {{"text", JsonText(text.View())}});
       } else {
         findings_.Warning(
             line, FindingKind::ShortLine,
-            "a single character, " + Quote(trimmed.View()) + ", on its line: popr skips the line");
+            "a single character, " + Quote(trimmed.View()) + ", on its line: popr skips the line",
+            {{"text", JsonText(text.View())}});
       }
       break;
     }
@@ -54,10 +57,12 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan rea
       if (!zoneStarted) {
         findings_.Warning(line, FindingKind::NoValue,
                           "the table ends after this line, with no value: popr takes the line as "
-                          "a zone header and writes a zone with the value 0");
+                          "a zone header and writes a zone with the value 0",
+                          {{"text", JsonText(text.View())}});
       } else if (!read.Empty()) {
         findings_.Warning(line, FindingKind::NoValue,
-                          "the table ends after this date line, with no value: popr drops it");
+                          "the table ends after this date line, with no value: popr drops it",
+                          {{"text", JsonText(text.View())}});
       }
       StartZone(line, text);
       ValueDue(line, "line", true);
@@ -66,7 +71,8 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan rea
       if (!zoneStarted) {
         findings_.Warning(line, FindingKind::Dropped,
                           "the date line " + Quote(text.View()) +
-                              " comes before the first zone header: popr drops it, with its value");
+                              " comes before the first zone header: popr drops it, with its value",
+                          {{"text", JsonText(text.View())}});
         ValueDue(line, "date line", true);
         break;
       }
@@ -87,17 +93,21 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
   if (day == BadDate) {
     findings_.Warning(line, FindingKind::BadDate,
                       "the date " + Quote(text.View()) + " does not convert (" + WhyNotADate(text) +
-                          "): popr stores a bad date (-1)");
+                          "): popr stores a bad date (-1)",
+                      {{"text", JsonText(text.View())}, {"stored", JsonNumber(BadDate)}});
     return;
   }
   RunYear(line, text, day);
   if (auto earlier = zone_.dates.find(day); earlier != zone_.dates.end()) {
-    Repeated(line, "the date " + DateText(day), earlier->second, "entries");
+    Repeated(line, "date", DateText(day), earlier->second, "entries");
   } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
     findings_.Warning(line, FindingKind::Unsorted,
                       "the date " + DateText(day) + " comes before " + LineOf(zone_.lastDateLine) +
                           "'s " + DateText(zone_.lastDate) +
-                          ": popr stores the dates in the order they stand");
+                          ": popr stores the dates in the order they stand",
+                      {{"date", JsonText(DateText(day))},
+                       {"earlier_line", JsonNumber(zone_.lastDateLine)},
+                       {"earlier_date", JsonText(DateText(zone_.lastDate))}});
   }
   zone_.dates.emplace(day, line);
   zone_.lastDate = day;
@@ -112,7 +122,8 @@ void ZonesChecker::NoValue(uint32_t dueLine, const char* what, bool) {
   }
   findings_.Warning(dueLine, FindingKind::NoValue,
                     std::string("the table ends after this ") + what +
-                        ", with no value: popr stores the value 0");
+                        ", with no value: popr stores the value 0",
+                    {{"stored", JsonNumber(0)}});
 }
 
 void ZonesChecker::ValueStored(uint16_t entry, long double stored, TableSpan span) {
@@ -144,6 +155,7 @@ void ZonesChecker::StartZone(uint32_t line, const String& text) {
   zone_ = Zone{};
   zone_.line = line;
   zone_.name = Quote(text.View(), 30);
+  zone_.header = std::string(text.View());
   zone_.stored.assign(entries_, StoredEntry{MaxDate, 0});
   zone_.stored[0].day = MinDate;
   zone_.entryLines.assign(entries_, 0);
@@ -166,14 +178,22 @@ void ZonesChecker::EndZone() {
               " changes are lost and only the last, " + LineOf(zone_.replacing.back()) +
               "'s, survives";
     }
-    findings_.Warning(zone_.replacing.front(), FindingKind::Overflow, text);
+    findings_.Warning(zone_.replacing.front(), FindingKind::Overflow, text,
+                      {{"zone", JsonText(zone_.header)},
+                       {"entries", JsonNumber(entries_)},
+                       {"replaced_line", JsonNumber(zone_.firstReplaced)},
+                       {"lost", JsonNumber(lost)},
+                       {"kept_line", JsonNumber(zone_.replacing.back())}});
   } else if (zone_.firstLimit != 0) {
     findings_.Note(zone_.firstLimit, FindingKind::FullZone,
                    "the zone " + zone_.name + " reaches its limit of " + limit +
                        " entries: popr prints 'Error: Number of Time Changes for Zone is "
                        "LIMITED to " +
                        limit + "! (Line " + std::to_string(zone_.firstLimitNumber) +
-                       ")' here, though nothing is lost");
+                       ")' here, though nothing is lost",
+                   {{"zone", JsonText(zone_.header)},
+                    {"entries", JsonNumber(entries_)},
+                    {"message_line", JsonNumber(zone_.firstLimitNumber)}});
   }
   unwritten_.push_back(zone_.stored);
 }
@@ -188,7 +208,8 @@ void ZonesChecker::FinishTable() {
                       written ? "the table ends after this zone header, with no value: popr "
                                 "stores the value 0"
                               : "the table ends after this zone header, with no value: popr "
-                                "writes no record for this zone");
+                                "writes no record for this zone",
+                      {{"written", written ? "true" : "false"}});
   }
   EndZone();
 }

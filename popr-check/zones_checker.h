@@ -54,7 +54,8 @@ class ZonesChecker final : public TableChecker {
   uint32_t headerWithoutValue_ = 0;
   struct Zone {
     uint32_t line = 0;
-    std::string name;
+    std::string name;    // the header line, quoted for a message
+    std::string header;  // as it stands
     std::map<Date, uint32_t> dates;  // its converted dates, each with its first line
     Date lastDate = BadDate;         // the converted date before, and its line
     uint32_t lastDateLine = 0;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/signals.h"
-#include "cli/streams.h"
+#include "cli/options.h"
+#include "cli/program.h"
 #include "cli/version.h"
 #include "popr-dump/record_checks.h"
 #include "popr-dump/writers.h"
@@ -27,6 +27,7 @@ using namespace dump;
 constexpr char Usage[] =
     "Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE] FILE...\n"
     "Show the records of popr's record files: .tmz and .tzn zone records, .som summer records.\n"
+    "FILE - is the standard input (give --kind).\n"
     "\n"
     "  (default)      a listing: one line per used zone entry or per summer record\n"
     "  --json         JSON Lines: one object per zone entry or per summer record\n"
@@ -34,11 +35,11 @@ constexpr char Usage[] =
     "  --kind KIND    read every FILE as KIND (tmz, tzn or som) whatever its name;\n"
     "                 otherwise the kind comes from the extension, in any letter case\n"
     "  --names TABLE  name zone record k after the k-th zone header of the zones TABLE\n"
-    "  --help         show this text\n"
-    "  --version      show the version\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version\n"
     "\n"
-    "Exit status: 0 when all went well, 1 when a file could not be read or holds\n"
-    "records that popr cannot have made, 2 for a usage mistake.\n";
+    "Exit status: 0 when all went well, 1 when a file holds records that popr cannot\n"
+    "have made, 2 when a file could not be read or for a usage mistake, 130 interrupted.\n";
 
 enum class Form { Listing, Json, Source };
 
@@ -47,109 +48,92 @@ struct Options {
   std::optional<RecordKind> kind;
   const char* names = nullptr;
   std::vector<const char*> files;
-  bool help = false;
-  bool version = false;
 };
 
-// "popr-dump: " + text on standard error.
-void ErrorLine(std::string_view text) {
-  cli::ErrorStream err;
-  err.Line("popr-dump: " + std::string(text));
-}
+enum OptionId { JsonForm, SourceForm, KindOption, NamesOption };
 
-// A usage mistake: the message and a pointer to --help; status 2.
-int UsageError(const std::string& message) {
-  ErrorLine(message);
-  ErrorLine("try 'popr-dump --help'");
-  return 2;
-}
+const std::vector<cli::OptionSpec> Specs = {
+    {"json", 0, false, JsonForm},
+    {"source", 0, false, SourceForm},
+    {"kind", 0, true, KindOption},
+    {"names", 0, true, NamesOption},
+};
 
-// Parses the command line; 0, or the status of a usage mistake.
-int ParseOptions(int argc, const char* const* argv, Options& options) {
+// Parses the command line; the usage mistake, or empty.
+cli::CommandLine ParseOptions(int argc, const char* const* argv, Options& options) {
   bool formGiven = false;
-  bool optionsEnd = false;
-  for (int k = 1; k < argc; ++k) {
-    std::string_view arg = argv[k];
-    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
-      options.files.push_back(argv[k]);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (size_t equals = arg.find('='); equals != std::string_view::npos && arg.starts_with("--")) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    auto needValue = [&]() -> bool {
-      if (value) return true;
-      if (k + 1 >= argc) return false;
-      value = argv[++k];
-      return true;
-    };
-    if (name == "--help" && !value) {
-      options.help = true;
-    } else if (name == "--version" && !value) {
-      options.version = true;
-    } else if ((name == "--json" || name == "--source") && !value) {
-      Form form = name == "--json" ? Form::Json : Form::Source;
-      if (formGiven && form != options.form) return UsageError("--json and --source exclude each other");
-      options.form = form;
-      formGiven = true;
-    } else if (name == "--kind") {
-      if (!needValue()) return UsageError("option '--kind' needs tmz, tzn or som");
-      options.kind = KindNamed(*value);
-      if (!options.kind) return UsageError("unknown kind '" + std::string(*value) + "' (tmz, tzn or som)");
-    } else if (name == "--names") {
-      if (!needValue()) return UsageError("option '--names' needs a zones table");
-      options.names = value->data();
-    } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+  cli::CommandLine line = cli::ParseCommandLine(
+      argc, argv, 1, Specs,
+      [&](int id, const char* value, std::string& mistake) {
+        if (id == JsonForm || id == SourceForm) {
+          Form form = id == JsonForm ? Form::Json : Form::Source;
+          if (formGiven && form != options.form) {
+            mistake = "--json and --source exclude each other";
+            return false;
+          }
+          options.form = form;
+          formGiven = true;
+        } else if (id == KindOption) {
+          options.kind = KindNamed(value);
+          if (!options.kind) {
+            mistake = "unknown kind '" + std::string(value) + "' (tmz, tzn or som)";
+            return false;
+          }
+        } else {
+          options.names = value;
+        }
+        return true;
+      },
+      [&](const char* operand) { options.files.push_back(operand); });
+  if (!line.mistake.empty() || line.help || line.version) return line;
+  if (options.files.empty()) {
+    line.mistake = "no record file given";
+    return line;
+  }
+  int standardInput = options.names != nullptr && std::string_view(options.names) == "-";
+  for (const char* file : options.files) {
+    standardInput += std::string_view(file) == "-";
+    if (!options.kind && !KindOfFileName(file)) {
+      line.mistake = std::string(file) +
+                     ": the kind is not known from the name (.tmz, .tzn or .som); give --kind";
+      return line;
     }
   }
-  if (options.help || options.version) return 0;
-  if (options.files.empty()) return UsageError("no record file given");
-  if (!options.kind) {
-    for (const char* file : options.files) {
-      if (!KindOfFileName(file)) {
-        return UsageError(std::string(file) +
-                          ": the kind is not known from the name (.tmz, .tzn or .som); give --kind");
-      }
-    }
-  }
-  return 0;
+  if (standardInput > 1) line.mistake = "the standard input (-) can be read once only";
+  return line;
 }
 
 // One dump over the files of the command line.
 class Dump {
  public:
-  Dump(const Options& options, cli::OutputStream& out, Writer& writer)
-      : options_(options), out_(out), writer_(writer) {}
+  Dump(const Options& options, cli::Program& program, Writer& writer)
+      : options_(options), program_(program), out_(program.Out()), writer_(writer) {}
 
   // Reads the names table when one is given; false when it cannot be read.
   bool ReadNames() {
     if (options_.names == nullptr) return true;
     std::string why;
     if (ReadZoneHeaders(options_.names, headers_, why)) return true;
-    Fail(std::string(options_.names) + ": " + why);
+    program_.FileTrouble(Shown(options_.names), why);
     return false;
   }
 
   void File(const char* name) {
-    FileInfo file{name, options_.kind ? *options_.kind : *KindOfFileName(name), 0};
+    bool standardInput = std::string_view(name) == "-";
+    FileInfo file{Shown(name), options_.kind ? *options_.kind : *KindOfFileName(name), 0};
     std::string why;
-    if (!reader_.Open(name, RecordSize(file.kind), why)) {
-      Fail(file.name + ": " + why);
+    if (!(standardInput ? reader_.OpenStandardInput(RecordSize(file.kind), why)
+                        : reader_.Open(name, RecordSize(file.kind), why))) {
+      out_.Flush();
+      program_.FileTrouble(file.name, why);
       return;
     }
     file.size = reader_.Size();
     writer_.BeginFile(file);
     int records = file.kind == RecordKind::Som ? SummerRecords(file) : ZoneRecords(file);
     if (reader_.Failed()) {
-      Fail(file.name + ": " + why_);
+      out_.Flush();
+      program_.FileTrouble(file.name, why_);
     } else if (reader_.Leftover() > 0) {
       std::string size = std::to_string(RecordSize(file.kind));
       Fail(file.name + ": " + std::to_string(reader_.Leftover()) +
@@ -162,21 +146,24 @@ class Dump {
     }
     if (file.kind != RecordKind::Som && options_.names != nullptr &&
         static_cast<size_t>(records) != headers_.size() && !out_.Failed()) {
-      Note(file.name + ": " + std::to_string(records) + " zone records, but " + options_.names +
+      Note(file.name + ": " + std::to_string(records) + " zone records, but " + Shown(options_.names) +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");
     }
     writer_.EndFile(file, records);
     reader_.Close();
   }
 
-  bool Failed() const { return failed_; }
-
  private:
+  // A file as the messages name it.
+  static std::string Shown(const char* name) {
+    return std::string_view(name) == "-" ? "(standard input)" : name;
+  }
+
   template <typename Zone>
   int ZoneRecordsOf(const FileInfo& file) {
     uint8_t bytes[Zone::Size];
     int record = 0;
-    while (!out_.Failed() && reader_.Next(bytes, why_)) {
+    while (!out_.Failed() && !program_.BreakCame() && reader_.Next(bytes, why_)) {
       ++record;
       Zone zone;
       DecodeRecord(bytes, zone);
@@ -198,7 +185,7 @@ class Dump {
     uint8_t bytes[YearRecord::Size];
     YearRecord held{};
     int record = 0;
-    while (!out_.Failed() && reader_.Next(bytes, why_)) {
+    while (!out_.Failed() && !program_.BreakCame() && reader_.Next(bytes, why_)) {
       if (record > 0) Year(file, held, record, false);
       DecodeRecord(bytes, held);
       ++record;
@@ -223,8 +210,9 @@ class Dump {
     Fail(line);
   }
 
+  // Records that popr cannot have made.
   void Fail(const std::string& line) {
-    failed_ = true;
+    program_.Note(cli::Found);
     Note(line);
   }
 
@@ -232,46 +220,40 @@ class Dump {
   // the lines it is about.
   void Note(const std::string& line) {
     out_.Flush();
-    ErrorLine(line);
+    program_.Message(line);
   }
 
   const Options& options_;
+  cli::Program& program_;
   cli::OutputStream& out_;
   Writer& writer_;
   RecordReader reader_;
   std::vector<std::string> headers_;
   std::string why_;
-  bool failed_ = false;
 };
 
 }  // namespace
 
 int RunDump(int argc, const char* const* argv) {
+  auto program = std::make_unique<cli::Program>("popr-dump");
   Options options;
-  if (int status = ParseOptions(argc, argv, options); status != 0) return status;
-  cli::BreakHandling breaks;
-  auto out = std::make_unique<cli::OutputStream>(1);
-  bool failed = false;
-  if (options.help || options.version) {
-    out->Put(options.help ? std::string(Usage) : std::string("popr-dump ") + Version + "\n");
-  } else {
-    std::unique_ptr<Writer> writer = options.form == Form::Json     ? MakeJson(*out)
-                                     : options.form == Form::Source ? MakeSource(*out)
-                                                                    : MakeListing(*out);
-    auto dump = std::make_unique<Dump>(options, *out, *writer);
-    if (!dump->ReadNames()) return 1;
+  cli::CommandLine line = ParseOptions(argc, argv, options);
+  if (!line.mistake.empty()) return program->UsageMistake(line.mistake);
+  if (line.help || line.version) {
+    program->Out().Put(line.help ? std::string(Usage) : std::string("popr-dump ") + Version + "\n");
+    return program->Finish(cli::Done);
+  }
+  std::unique_ptr<Writer> writer = options.form == Form::Json     ? MakeJson(program->Out())
+                                   : options.form == Form::Source ? MakeSource(program->Out())
+                                                                  : MakeListing(program->Out());
+  auto dump = std::make_unique<Dump>(options, *program, *writer);
+  if (dump->ReadNames()) {
     for (const char* file : options.files) {
-      if (out->Failed()) break;
+      if (program->Out().Failed() || program->BreakCame()) break;
       dump->File(file);
     }
-    failed = dump->Failed();
   }
-  // When the reader of a pipe has gone, the dump ends quietly.
-  if (!out->Flush() && out->Error() != EPIPE) {
-    ErrorLine(std::string("standard output: ") + std::strerror(out->Error()));
-    return 1;
-  }
-  return failed ? 1 : 0;
+  return program->Finish();
 }
 
 }  // namespace popr

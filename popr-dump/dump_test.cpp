@@ -19,6 +19,7 @@
 #include "cli/version.h"
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/fault_fake.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
@@ -207,7 +208,7 @@ TEST_F(DumpFiles, NamesAreTheHeadersOfTheZonesPoprWrites) {
             "popr-dump: popr_N.tzn: 3 zone records, but other.txt gives 1 zones: the names may not "
             "belong to them\n");
   StreamsResult missing = Dump({"--names", dir_.Path("none.txt"), tzn});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(Local(missing.err), "popr-dump: none.txt: No such file or directory\n");
 }
@@ -269,9 +270,9 @@ const BadFileCase badFileCases[] = {
     {"KindGivenForAnyName", "zones.bin", TznRecord({{Earliest, 1}}), {"--kind", "TZN"}, 0, "", "TZN zone"},
     {"WrongKindGiven", "z.tzn", TznRecord({{Earliest, 1}}), {"--kind=tmz"}, 1,
      "F: 50 bytes, less than one 160-byte record\n", nullptr},
-    {"Missing", "missing.tmz", "", {}, 1, "F: No such file or directory\n", nullptr},
-    {"MissingDirectory", "no/such.tmz", "", {}, 1, "F: No such file or directory\n", nullptr},
-    {"NullDevice", "", "/dev/null", {"--kind", "tmz"}, 1, "F: a character device, not a record file\n", nullptr},
+    {"Missing", "missing.tmz", "", {}, 2, "F: No such file or directory\n", nullptr},
+    {"MissingDirectory", "no/such.tmz", "", {}, 2, "F: No such file or directory\n", nullptr},
+    {"NullDevice", "", "/dev/null", {"--kind", "tmz"}, 2, "F: a character device, not a record file\n", nullptr},
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
@@ -312,7 +313,7 @@ TEST(BadFileKinds, DirectoriesAndFifosAreRefusedWithoutWaiting) {
   StreamsResult ran = Dump({dir.Dir() + "/", fifo});
   EXPECT_EQ(ran.status, 2);  // a directory name has no kind
   ran = Dump({"--kind", "som", dir.Dir(), fifo});
-  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.err, "popr-dump: " + dir.Dir() + ": Is a directory\npopr-dump: " + fifo +
                          ": a FIFO, not a record file\n");
 }
@@ -336,10 +337,10 @@ TEST(BadFileKinds, UnreadableFilesGiveTheSystemsWords) {
     broken = Dump({path});
     EXPECT_EQ(fake.Triggered(), 1);
   }
-  EXPECT_EQ(denied.status, 1);
+  EXPECT_EQ(denied.status, 2);
   EXPECT_EQ(denied.err, "popr-dump: " + path + ": Permission denied\n");
   // The records of the first block are listed, then the failure is told.
-  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.status, 2);
   EXPECT_EQ(broken.err, "popr-dump: " + path + ": Input/output error\n");
   EXPECT_NE(broken.out.find("   409      1    -2399270  earliest               408"), std::string::npos);
   EXPECT_EQ(broken.out.find("\n   410 "), std::string::npos);
@@ -372,19 +373,21 @@ struct UsageCase {
 };
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string TryHelp = "popr-dump: try 'popr-dump --help'\n";
+const std::string TryHelp = "Try 'popr-dump --help' for more information.\n";
 const UsageCase usageCases[] = {
     {"NoFile", {}, 2, "", "popr-dump: no record file given\n" + TryHelp},
     {"UnknownOption", {"-x", "a.tmz"}, 2, "", "popr-dump: unknown option '-x'\n" + TryHelp},
     {"JsonAndSource", {"--json", "--source", "a.tmz"}, 2, "",
      "popr-dump: --json and --source exclude each other\n" + TryHelp},
     {"UnknownKind", {"--kind", "txt", "a"}, 2, "", "popr-dump: unknown kind 'txt' (tmz, tzn or som)\n" + TryHelp},
-    {"KindWithoutValue", {"--kind"}, 2, "", "popr-dump: option '--kind' needs tmz, tzn or som\n" + TryHelp},
-    {"NamesWithoutTable", {"a.tmz", "--names"}, 2, "", "popr-dump: option '--names' needs a zones table\n" + TryHelp},
+    {"KindWithoutValue", {"--kind"}, 2, "", "popr-dump: option '--kind' needs a value\n" + TryHelp},
+    {"NamesWithoutTable", {"a.tmz", "--names"}, 2, "", "popr-dump: option '--names' needs a value\n" + TryHelp},
+    {"StandardInputTwice", {"--kind", "tzn", "--names", "-", "-"}, 2, "",
+     "popr-dump: the standard input (-) can be read once only\n" + TryHelp},
     {"NoKindFromTheName", {"a.tmz", "zones.txt"}, 2, "",
      "popr-dump: zones.txt: the kind is not known from the name (.tmz, .tzn or .som); give --kind\n" + TryHelp},
     {"Version", {"--version"}, 0, std::string("popr-dump ") + Version + "\n", ""},
-    {"ValueForAFlag", {"--json=yes", "a.tmz"}, 2, "", "popr-dump: unknown option '--json=yes'\n" + TryHelp},
+    {"ValueForAFlag", {"--json=yes", "a.tmz"}, 2, "", "popr-dump: option '--json' takes no value\n" + TryHelp},
 };
 
 class DumpUsage : public ::testing::TestWithParam<UsageCase> {};
@@ -404,6 +407,9 @@ TEST(DumpHelp, GivesTheSynopsis) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
   EXPECT_EQ(ran.out.rfind("Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE] FILE...\n", 0), 0u);
+  StreamsResult shortHelp = Dump({"-h", "--frobnicate"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, ran.out);
   // A file named like an option after "--".
   TempDir dir;
   WriteFile(dir.Path("-x.tzn"), TznRecord({{Earliest, 1}}));
@@ -413,6 +419,23 @@ TEST(DumpHelp, GivesTheSynopsis) {
     dashed = Dump({"--", "-x.tzn"});
   }
   EXPECT_EQ(dashed.status, 0) << dashed.err;
+}
+
+// "-" is the standard input, which need not be a regular file.
+TEST(Output, RecordsFromTheStandardInput) {
+  TempDir dir;
+  std::string path = dir.Write("records", TznRecord({{Earliest, 1}}) + "xy");
+  StreamsResult ran;
+  {
+    testkit::Redirect in(0, path, O_RDONLY);
+    ran = Dump({"--kind", "tzn", "-"});
+  }
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out.rfind("(standard input): 1 TZN zone record of 50 bytes, and 2 bytes more\n", 0), 0u)
+      << ran.out;
+  EXPECT_EQ(ran.err,
+            "popr-dump: (standard input): 2 bytes after record 1: the size is not a whole number of "
+            "50-byte records\n");
 }
 
 TEST(Output, AClosedPipeEndsTheDumpQuietly) {
@@ -436,7 +459,7 @@ TEST(Output, AFullDeviceIsAnError) {
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   StreamsResult ran = Dump({dir.Path("a.tmz")}, full);
   close(full);
-  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.err, "popr-dump: standard output: No space left on device\n");
 }
 

@@ -2,11 +2,13 @@
 // summer record. A field that no table gives adds a "problem".
 
 #include "calendar/date_text.h"
-#include "popr-dump/display_text.h"
+#include "cli/display_text.h"
 #include "popr-dump/writers.h"
 #include "popr-dump/zone_names.h"
 
 namespace popr::dump {
+
+using cli::JsonString;
 
 namespace {
 

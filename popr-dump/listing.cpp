@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "calendar/date_text.h"
-#include "popr-dump/display_text.h"
+#include "cli/display_text.h"
 #include "popr-dump/writers.h"
 #include "popr-dump/zone_names.h"
 
 namespace popr::dump {
+
+using cli::ScreenText;
 
 namespace {
 

@@ -1,3 +1,7 @@
 #include "popr-dump/dump.h"
 
-int main(int argc, char** argv) { return popr::RunDump(argc, argv); }
+#include "cli/program.h"
+
+int main(int argc, char** argv) {
+  return popr::cli::CloseStandardStreams("popr-dump", popr::RunDump(argc, argv));
+}

@@ -41,7 +41,13 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
     return false;
   }
   std::string bytes;
-  cli::FileRead read = cli::ReadRegularFile(path, bytes);
+  cli::FileRead read;
+  if (std::string_view(path) == "-") {
+    read.opened = true;
+    read.error = cli::ReadAll(0, bytes);
+  } else {
+    read = cli::ReadRegularFile(path, bytes);
+  }
   if (read.kind != nullptr) {
     why = "not a regular file";
     return false;

@@ -21,7 +21,7 @@ bool RecordReader::Open(const char* path, size_t recordSize, std::string& why) {
   Close();
   recordSize_ = recordSize;
   pos_ = end_ = leftover_ = 0;
-  failed_ = atEnd_ = false;
+  failed_ = atEnd_ = fromMemory_ = false;
   error_ = 0;
   RegularFile file = OpenRegularFile(path);
   if (file.fd < 0) {
@@ -34,7 +34,38 @@ bool RecordReader::Open(const char* path, size_t recordSize, std::string& why) {
   return true;
 }
 
+bool RecordReader::OpenStandardInput(size_t recordSize, std::string& why) {
+  Close();
+  recordSize_ = recordSize;
+  pos_ = end_ = leftover_ = 0;
+  failed_ = atEnd_ = false;
+  error_ = 0;
+  fromMemory_ = true;
+  standardInput_.clear();
+  for (;;) {
+    ssize_t count = OsRead(0, block_.get(), BlockSize);
+    if (count < 0) {
+      error_ = errno;
+      why = std::strerror(errno);
+      return false;
+    }
+    if (count == 0) break;
+    standardInput_.append(reinterpret_cast<const char*>(block_.get()), static_cast<size_t>(count));
+  }
+  size_ = static_cast<off_t>(standardInput_.size());
+  return true;
+}
+
 bool RecordReader::Next(uint8_t* record, std::string& why) {
+  if (fromMemory_) {
+    size_t left = standardInput_.size() - pos_;
+    size_t taken = left < recordSize_ ? left : recordSize_;
+    std::memcpy(record, standardInput_.data() + pos_, taken);
+    pos_ += taken;
+    if (taken == recordSize_) return true;
+    leftover_ = taken;
+    return false;
+  }
   size_t have = 0;
   while (have < recordSize_) {
     if (pos_ == end_) {

@@ -24,6 +24,9 @@ class RecordReader {
   // Opens path for records of recordSize bytes; false and why (the system's
   // words) when it is not a regular file that can be read.
   bool Open(const char* path, size_t recordSize, std::string& why);
+  // The same for the standard input, whatever it is (a pipe too): it is
+  // read to its end at once, so that its size is known.
+  bool OpenStandardInput(size_t recordSize, std::string& why);
   // The size of the file when it was opened.
   off_t Size() const { return size_; }
   // The next whole record; false at the end of the file or when a read
@@ -47,6 +50,8 @@ class RecordReader {
   int error_ = 0;
   bool atEnd_ = false;
   std::unique_ptr<uint8_t[]> block_;
+  std::string standardInput_;  // all of it, when the records come from there
+  bool fromMemory_ = false;
 };
 
 }  // namespace popr

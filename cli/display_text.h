@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace popr::dump {
+namespace popr::cli {
 
 // bytes in UTF-8.
 std::string Utf8Text(std::string_view bytes);
@@ -15,4 +15,4 @@ std::string ScreenText(std::string_view bytes);
 // A JSON string, quotes included, of Utf8Text(bytes).
 std::string JsonString(std::string_view bytes);
 
-}  // namespace popr::dump
+}  // namespace popr::cli

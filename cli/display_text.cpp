@@ -1,10 +1,10 @@
-#include "popr-dump/display_text.h"
+#include "cli/display_text.h"
 
 #include <iconv.h>
 
 #include <cstdio>
 
-namespace popr::dump {
+namespace popr::cli {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string JsonString(std::string_view bytes) {
   return text + "\"";
 }
 
-}  // namespace popr::dump
+}  // namespace popr::cli
