@@ -31,10 +31,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   struct stat status;
   if (OsStat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw Failure{ExitUsage, "cannot read " + path + ": " + std::strerror(errno)};
+    throw Failure{cli::Trouble, path + ": " + std::strerror(errno)};
   }
-  if (!S_ISREG(status.st_mode)) throw Failure{ExitUsage, "cannot read " + path + ": not a file"};
-  if (!cli::ReadRegularFile(path.c_str(), bytes).Ok()) throw Failure{ExitUsage, "cannot read " + path};
+  if (!S_ISREG(status.st_mode)) throw Failure{cli::Trouble, path + ": not a regular file"};
+  cli::FileRead read = cli::ReadRegularFile(path.c_str(), bytes);
+  if (!read.Ok()) {
+    throw Failure{cli::Trouble, path + ": " + (read.kind != nullptr ? read.kind : std::strerror(read.error))};
+  }
   return true;
 }
 
@@ -50,7 +53,7 @@ std::string TrimmedLine(const std::string& text) {
 
 void CheckZoneName(const std::string& name) {
   auto fail = [&](const std::string& why) {
-    throw Failure{ExitUsage, "\"" + name + "\" is not a zone name: " + why};
+    throw Failure{cli::Trouble, "\"" + name + "\" is not a zone name: " + why, true};
   };
   if (name.empty()) fail("it is empty");
   if (name[0] == '/') fail("a zone is named relative to the database, not by an absolute path");
@@ -73,17 +76,17 @@ Database Database::Open() {
   const char* tzdir = std::getenv("TZDIR");
   // CCTZ reads the compiled files from where TZDIR points, so an empty one
   // would send it to the working directory.
-  if (tzdir != nullptr && *tzdir == '\0') throw Failure{ExitUsage, "TZDIR is set but empty"};
+  if (tzdir != nullptr && *tzdir == '\0') throw Failure{cli::Trouble, "TZDIR is set but empty"};
   db.dir_ = tzdir != nullptr ? tzdir : DefaultDir;
   if (!IsDirectory(db.dir_)) {
-    throw Failure{ExitUsage, "no time zone database in " + db.dir_ +
-                                 " (TZDIR names another; Debian's tzdata package installs it)"};
+    throw Failure{cli::Trouble, db.dir_ + ": no time zone database here (TZDIR names another; Debian's "
+                                          "tzdata package installs it)"};
   }
   std::string text;
   if (ReadWholeFile(db.dir_ + "/tzdata.zi", text)) {
     std::string error;
     if (!ParseZicSource(text, db.source_, error)) {
-      throw Failure{ExitUsage, db.dir_ + "/tzdata.zi: " + error};
+      throw Failure{cli::Trouble, db.dir_ + "/tzdata.zi: " + error};
     }
     db.hasSource_ = true;
     db.version_ = db.source_.version;
@@ -98,7 +101,7 @@ const Zone& Database::SourceZone(const std::string& name) const {
   CheckZoneName(name);
   const Zone* zone = source_.Find(name);
   if (zone == nullptr) {
-    throw Failure{ExitCannotExpress, "unknown zone " + name + " (popr-tzdb list shows the zones)"};
+    throw Failure{cli::Found, "unknown zone " + name + " (popr-tzdb list shows the zones)"};
   }
   return *zone;
 }
@@ -112,7 +115,7 @@ cctz::time_zone Database::CompiledZone(const std::string& name) const {
   // changes TZDIR gets the zones it read before from the old directory.
   cctz::time_zone tz;
   if (!IsRegularFile(dir_ + "/" + name) || !cctz::load_time_zone(name, &tz)) {
-    throw Failure{ExitCannotExpress, "unknown zone " + name + ": no compiled file " + dir_ + "/" + name +
+    throw Failure{cli::Found, "unknown zone " + name + ": no compiled file " + dir_ + "/" + name +
                                          " that CCTZ can read"};
   }
   return tz;

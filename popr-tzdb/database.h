@@ -8,23 +8,25 @@
 
 #include <cctz/time_zone.h>
 
+#include "cli/program.h"
+
 #include "popr-tzdb/zic_source.h"
 
 namespace popr::tzdb {
 
-// What ends a run of popr-tzdb early: the message for standard error and
-// the exit status.
+// What ends a run of popr-tzdb early: the exit status (cli::Found for a
+// zone that is not known or that the table cannot hold, cli::Trouble for a
+// database that cannot be read), the message for standard error, one line
+// per line of it, and whether it is a usage mistake.
 struct Failure {
   int status;
   std::string message;
+  bool usage = false;
 };
-
-inline constexpr int ExitCannotExpress = 1;  // an unknown zone, or one the table cannot hold
-inline constexpr int ExitUsage = 2;          // a usage mistake or an unreadable database
 
 class Database {
  public:
-  // Opens the database of $TZDIR; throws a Failure (ExitUsage) when the
+  // Opens the database of $TZDIR; throws a Failure (Trouble) when the
   // directory is not there or its tzdata.zi cannot be read.
   static Database Open();
 
@@ -36,8 +38,8 @@ class Database {
   const std::string& Version() const { return version_; }
 
   // The source's zone that name stands for (a link is followed); throws a
-  // Failure: ExitUsage for a name that is no zone name (".." in it, an
-  // absolute path), ExitCannotExpress for a name the database lacks.
+  // Failure: a usage mistake for a name that is no zone name (".." in it,
+  // an absolute path), Found for a name the database lacks.
   const Zone& SourceZone(const std::string& name) const;
   // The compiled files of zone name, read by CCTZ; throws a Failure as
   // SourceZone does.
@@ -50,7 +52,7 @@ class Database {
   std::string version_;
 };
 
-// Throws a Failure (ExitUsage) when name cannot be a zone's name: empty, an
+// Throws a usage mistake when name cannot be a zone's name: empty, an
 // absolute path, a ".." or "." part, blanks or control characters.
 void CheckZoneName(const std::string& name);
 

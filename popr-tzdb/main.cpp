@@ -1,3 +1,7 @@
 #include "popr-tzdb/tzdb.h"
 
-int main(int argc, char** argv) { return popr::tzdb::RunTzdb(argc, argv); }
+#include "cli/program.h"
+
+int main(int argc, char** argv) {
+  return popr::cli::CloseStandardStreams("popr-tzdb", popr::tzdb::RunTzdb(argc, argv));
+}

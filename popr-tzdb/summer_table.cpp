@@ -8,9 +8,8 @@ namespace popr::tzdb {
 
 std::string SummerTable(const Database& db, const SummerRequest& request, std::vector<std::string>& notes) {
   if (!request.savingHours && !db.HasSource()) {
-    throw Failure{ExitUsage, "no tzdata.zi in " + db.Dir() +
-                                 ": without the standard offsets of the source the saving is not known"
-                                 " (give it with --saving HOURS)"};
+    throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: no such file: without the standard offsets of the"
+                                            " source the saving is not known (give it with --saving HOURS)"};
   }
   cctz::time_zone tz = db.CompiledZone(request.zone);
   Savings savings;
@@ -20,7 +19,7 @@ std::string SummerTable(const Database& db, const SummerRequest& request, std::v
     try {
       history = StandardOffsetHistory(db.SourceZone(request.zone), tz);
     } catch (const std::runtime_error& inconsistent) {
-      throw Failure{ExitUsage, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
+      throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
     }
     savings.history = &history;
   }

@@ -22,7 +22,7 @@ DateTimeRec WhenOf(const cctz::civil_second& clock) {
 }
 
 void Written(bool written, const TableText& table) {
-  if (!written) throw Failure{ExitUsage, "cannot write the table: " + table.Why()};
+  if (!written) throw Failure{cli::Trouble, "cannot write the table: " + table.Why()};
 }
 
 std::string GregorianDateText(const cctz::civil_day& day) {

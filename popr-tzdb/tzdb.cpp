@@ -1,10 +1,12 @@
 #include "popr-tzdb/tzdb.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/streams.h"
+#include "cli/options.h"
+#include "cli/program.h"
 #include "cli/version.h"
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/summer_table.h"
@@ -18,7 +20,7 @@ constexpr const char* Usage =
     "Usage: popr-tzdb zones [--tzn] [--since YEAR] ZONE...\n"
     "       popr-tzdb summer [--from YEAR] [--to YEAR] [--saving HOURS] ZONE\n"
     "       popr-tzdb list\n"
-    "       popr-tzdb --help | --version\n";
+    "       popr-tzdb -h | --help | --version\n";
 
 constexpr const char* Help =
     "Writes popr's tables from the system's time zone database ($TZDIR, or\n"
@@ -33,11 +35,10 @@ constexpr const char* Help =
     "  list      the zones of the database, one a line\n"
     "\n"
     "Exit status: 0 done, 1 a zone that is unknown or that the table cannot hold,\n"
-    "2 a usage mistake or an unreadable database.\n";
+    "2 a usage mistake, a database that cannot be read or a failed write, 130\n"
+    "interrupted.\n";
 
-Failure UsageFailure(const std::string& message) {
-  return Failure{ExitUsage, message + "\n" + Usage};
-}
+Failure UsageFailure(const std::string& message) { return Failure{cli::Trouble, message, true}; }
 
 // A whole number from low to high, for the option name.
 int64_t OptionNumber(const std::string& name, const std::string& text, int64_t low, int64_t high) {
@@ -51,67 +52,38 @@ int64_t OptionNumber(const std::string& name, const std::string& text, int64_t l
   }
   if (negative) value = -value;
   if (!ok || value < low || value > high) {
-    throw UsageFailure(name + " takes a whole number from " + std::to_string(low) + " to " +
+    throw UsageFailure("--" + name + " takes a whole number from " + std::to_string(low) + " to " +
                        std::to_string(high) + ", not \"" + text + "\"");
   }
   return value;
 }
 
-// The arguments after the command: options with a value (as "--name VALUE"
-// or "--name=VALUE") or without, and operands, in any order; after "--"
-// every argument is an operand.
-class Arguments {
- public:
-  Arguments(int argc, const char* const* argv, int start) {
-    for (int k = start; k < argc; ++k) args_.emplace_back(argv[k]);
-  }
+constexpr int64_t MinYear = 1, MaxYear = 9999;
 
-  // The next option; nullopt when there is none left. The operands passed
-  // on the way are kept for Operands().
-  std::optional<std::string> NextOption() {
-    inlineValue_.reset();
-    while (next_ < args_.size()) {
-      const std::string& arg = args_[next_++];
-      if (optionsEnded_ || arg.size() < 2 || arg[0] != '-') {
-        operands_.push_back(arg);
-      } else if (arg == "--") {
-        optionsEnded_ = true;
-      } else {
-        size_t equals = arg.find('=');
-        if (equals == std::string::npos || arg.compare(0, 2, "--") != 0) return arg;
-        inlineValue_ = arg.substr(equals + 1);
-        return arg.substr(0, equals);
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::string Value(const std::string& option) {
-    if (inlineValue_) {
-      std::string value = *inlineValue_;
-      inlineValue_.reset();
-      return value;
-    }
-    if (next_ >= args_.size()) throw UsageFailure(option + " needs a value");
-    return args_[next_++];
-  }
-
-  void NoValue(const std::string& option) {
-    if (inlineValue_) throw UsageFailure(option + " takes no value");
-  }
-
-  // The operands, once NextOption() has given nullopt.
-  const std::vector<std::string>& Operands() const { return operands_; }
-
- private:
-  std::vector<std::string> args_;
-  size_t next_ = 0;
-  bool optionsEnded_ = false;
-  std::optional<std::string> inlineValue_;
-  std::vector<std::string> operands_;
+// What --version shows after a command, thrown past the command's work.
+struct Shown {
+  std::string text;
 };
 
-constexpr int64_t MinYear = 1, MaxYear = 9999;
+// The options of one command, from argv[2] on, and its operands. Throws a
+// usage mistake, or Shown for --version; help is set for -h or --help.
+std::vector<std::string> CommandOptions(int argc, const char* const* argv,
+                                        const std::vector<cli::OptionSpec>& specs,
+                                        const std::function<void(int id, const std::string& value)>& onOption,
+                                        bool& help) {
+  std::vector<std::string> operands;
+  cli::CommandLine line = cli::ParseCommandLine(
+      argc, argv, 2, specs,
+      [&](int id, const char* value, std::string&) {
+        onOption(id, value != nullptr ? value : "");
+        return true;
+      },
+      [&](const char* operand) { operands.emplace_back(operand); });
+  if (!line.mistake.empty()) throw UsageFailure(line.mistake);
+  if (line.version) throw Shown{std::string("popr-tzdb ") + Version + "\n"};
+  help = line.help;
+  return operands;
+}
 
 std::string CommandLine(int argc, const char* const* argv) {
   std::string line = "popr-tzdb";
@@ -119,46 +91,48 @@ std::string CommandLine(int argc, const char* const* argv) {
   return line;
 }
 
-std::string RunZones(Arguments& args, const std::string& command, std::vector<std::string>& notes) {
+enum OptionId { Tzn, Since, From, To, Saving };
+
+std::string RunZones(int argc, const char* const* argv, std::vector<std::string>& notes, bool& help) {
   ZonesRequest request;
-  request.command = command;
-  while (std::optional<std::string> option = args.NextOption()) {
-    if (*option == "--tzn") {
-      args.NoValue(*option);
-      request.format = RecordKind::Tzn;
-    } else if (*option == "--since") {
-      request.sinceYear = OptionNumber(*option, args.Value(*option), MinYear, MaxYear);
-    } else {
-      throw UsageFailure("zones has no option " + *option);
-    }
-  }
-  request.zones = args.Operands();
+  request.command = CommandLine(argc, argv);
+  request.zones = CommandOptions(
+      argc, argv, {{"tzn", 0, false, Tzn}, {"since", 0, true, Since}},
+      [&](int id, const std::string& value) {
+        if (id == Tzn) {
+          request.format = RecordKind::Tzn;
+        } else {
+          request.sinceYear = OptionNumber("since", value, MinYear, MaxYear);
+        }
+      },
+      help);
+  if (help) return "";
   if (request.zones.empty()) throw UsageFailure("zones needs at least one ZONE");
   for (const std::string& zone : request.zones) CheckZoneName(zone);
   Database db = Database::Open();
   if (!db.HasSource()) {
-    throw Failure{ExitUsage, "no tzdata.zi in " + db.Dir() +
-                                 ": the standard offsets cannot be read exactly from the compiled files"
-                                 " alone, so no zones table is made"};
+    throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: no such file: the standard offsets cannot be read"
+                                           " exactly from the compiled files alone, so no zones table is made"};
   }
   return ZonesTable(db, request, notes);
 }
 
-std::string RunSummer(Arguments& args, const std::string& command, std::vector<std::string>& notes) {
+std::string RunSummer(int argc, const char* const* argv, std::vector<std::string>& notes, bool& help) {
   SummerRequest request;
-  request.command = command;
-  while (std::optional<std::string> option = args.NextOption()) {
-    if (*option == "--from") {
-      request.fromYear = OptionNumber(*option, args.Value(*option), MinYear, MaxYear);
-    } else if (*option == "--to") {
-      request.toYear = OptionNumber(*option, args.Value(*option), MinYear, MaxYear);
-    } else if (*option == "--saving") {
-      request.savingHours = static_cast<int>(OptionNumber(*option, args.Value(*option), -128, 127));
-    } else {
-      throw UsageFailure("summer has no option " + *option);
-    }
-  }
-  std::vector<std::string> zones = args.Operands();
+  request.command = CommandLine(argc, argv);
+  std::vector<std::string> zones = CommandOptions(
+      argc, argv, {{"from", 0, true, From}, {"to", 0, true, To}, {"saving", 0, true, Saving}},
+      [&](int id, const std::string& value) {
+        if (id == From) {
+          request.fromYear = OptionNumber("from", value, MinYear, MaxYear);
+        } else if (id == To) {
+          request.toYear = OptionNumber("to", value, MinYear, MaxYear);
+        } else {
+          request.savingHours = static_cast<int>(OptionNumber("saving", value, -128, 127));
+        }
+      },
+      help);
+  if (help) return "";
   if (zones.size() != 1) throw UsageFailure("summer needs one ZONE");
   if (request.fromYear > request.toYear) {
     throw UsageFailure("--from " + std::to_string(request.fromYear) + " is after --to " +
@@ -169,11 +143,13 @@ std::string RunSummer(Arguments& args, const std::string& command, std::vector<s
   return SummerTable(Database::Open(), request, notes);
 }
 
-std::string RunList(Arguments& args) {
-  if (std::optional<std::string> option = args.NextOption()) throw UsageFailure("list has no option " + *option);
-  if (!args.Operands().empty()) throw UsageFailure("list takes no operands");
+std::string RunList(int argc, const char* const* argv, bool& help) {
+  std::vector<std::string> operands =
+      CommandOptions(argc, argv, {}, [](int, const std::string&) {}, help);
+  if (help) return "";
+  if (!operands.empty()) throw UsageFailure("list takes no operands");
   Database db = Database::Open();
-  if (!db.HasSource()) throw Failure{ExitUsage, "no tzdata.zi in " + db.Dir() + " to list the zones of"};
+  if (!db.HasSource()) throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: no such file: no zones to list"};
   std::string text;
   for (const std::string& name : db.Source().Names()) text += name + "\n";
   return text;
@@ -182,40 +158,41 @@ std::string RunList(Arguments& args) {
 }  // namespace
 
 int RunTzdb(int argc, const char* const* argv) {
-  cli::ErrorStream err;
+  cli::Program program("popr-tzdb");
   std::vector<std::string> notes;
   std::string text;
   try {
     std::string command = argc > 1 ? argv[1] : "";
-    Arguments args(argc, argv, 2);
+    bool help = false;
     if (command == "--help" || command == "-h") {
-      text = std::string(Usage) + "\n" + Help;
+      help = true;
     } else if (command == "--version") {
       text = std::string("popr-tzdb ") + Version + "\n";
     } else if (command == "zones") {
-      text = RunZones(args, CommandLine(argc, argv), notes);
+      text = RunZones(argc, argv, notes, help);
     } else if (command == "summer") {
-      text = RunSummer(args, CommandLine(argc, argv), notes);
+      text = RunSummer(argc, argv, notes, help);
     } else if (command == "list") {
-      text = RunList(args);
+      text = RunList(argc, argv, help);
     } else {
       throw UsageFailure(command.empty() ? "a command is missing" : "no command " + command);
     }
+    if (help) text = std::string(Usage) + "\n" + Help;
+  } catch (const Shown& shown) {
+    text = shown.text;
   } catch (const Failure& failure) {
-    std::string message = failure.message;
-    if (!message.empty() && message.back() == '\n') message.pop_back();
-    // A message of several lines (the usage after a mistake) in one write.
-    err.Line("popr-tzdb: " + message);
-    return failure.status;
+    if (failure.usage) return program.UsageMistake(failure.message);
+    size_t start = 0;
+    for (size_t end; (end = failure.message.find('\n', start)) != std::string::npos; start = end + 1) {
+      program.Message(failure.message.substr(start, end - start));
+    }
+    program.Message(failure.message.substr(start));
+    return program.Finish(failure.status);
   }
-  for (const std::string& note : notes) err.Line("popr-tzdb: " + note);
-  cli::OutputStream out(1);
-  out.Put(text);
-  if (!out.Flush()) {
-    err.Line("popr-tzdb: cannot write the standard output");
-    return ExitUsage;
-  }
-  return 0;
+  if (program.BreakCame()) return program.Finish();
+  for (const std::string& note : notes) program.Message(note);
+  program.Out().Put(text);
+  return program.Finish(cli::Done);
 }
 
 }  // namespace popr::tzdb

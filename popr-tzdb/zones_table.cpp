@@ -8,21 +8,47 @@ namespace popr::tzdb {
 
 namespace {
 
-// A TZN table has room only for whole hours.
-void CheckTznValue(const std::string& zone, int32_t seconds, const std::string& from) {
-  if (seconds % 3600 != 0 || seconds / 3600 < -128 || seconds / 3600 > 127) {
-    throw Failure{ExitCannotExpress,
-                  zone + ": the standard offset " + HoursText(seconds) + " (" + OffsetHoursText(seconds) +
-                      " hours, " + from + ") is not a whole number of hours, which a TZN table needs"
-                      " (write TMZ, or leave out the earlier history with --since YEAR)"};
+// Whether a TZN table holds the offset: whole hours from -128 to 127.
+bool WholeHours(int32_t seconds) {
+  return seconds % 3600 == 0 && seconds / 3600 >= -128 && seconds / 3600 <= 127;
+}
+
+// Why a TZN table cannot hold the zone's entries, and what would let it,
+// or empty when it can. The advice is the year from which --since leaves
+// out every offset that is not whole hours, from the whole history.
+std::string TznTrouble(const std::string& zone, const OffsetHistory& history, const ZoneEntries& entries,
+                       const std::string& from) {
+  std::string first;
+  if (!WholeHours(entries.first)) {
+    first = HoursText(entries.first) + " (" + OffsetHoursText(entries.first) + " hours, " + from + ")";
+  } else {
+    for (const DatedOffset& change : entries.changes) {
+      if (WholeHours(change.offset)) continue;
+      first = HoursText(change.offset) + " (" + OffsetHoursText(change.offset) + " hours, from " +
+              GregorianDateText(change.date) + ")";
+      break;
+    }
   }
+  if (first.empty()) return "";
+  ZoneEntries all = SelectEntries(history, std::nullopt, history.changes.size() + 1);
+  size_t afterLast = WholeHours(all.first) ? 0 : 1;  // the entry after the last one not whole
+  for (size_t k = 0; k < all.changes.size(); ++k) {
+    if (!WholeHours(all.changes[k].offset)) afterLast = k + 2;
+  }
+  std::string advice = "write TMZ: the zone's offset is not whole hours to this day";
+  if (afterLast > 0 && afterLast <= all.changes.size()) {
+    const cctz::civil_day& since = all.changes[afterLast - 1].date;
+    int64_t year = since.year() + (since.month() == 1 && since.day() == 1 ? 0 : 1);
+    advice = "write TMZ, or leave out the history before " + std::to_string(year) + " with --since " +
+             std::to_string(year);
+  }
+  return zone + ": the standard offset " + first +
+         " is not a whole number of hours, which a TZN table needs (" + advice + ")";
 }
 
 // The value after a zone header and after each date line.
-void Value(TableText& table, const std::string& zone, int32_t seconds, RecordKind format,
-           const std::string& from) {
+void Value(TableText& table, int32_t seconds, RecordKind format) {
   if (format == RecordKind::Tzn) {
-    CheckTznValue(zone, seconds, from);
     Written(table.WholeValue(seconds / 3600), table);
   } else {
     Written(table.TmzValue(OffsetHours(seconds)), table);
@@ -90,17 +116,48 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
                                (db.Version().empty() ? std::string() : " " + db.Version()) +
                                ", written by: " + request.command),
           table);
+  // The zones the table cannot hold, each with its reason: all are told
+  // before the run ends, and none of the table is written.
+  std::vector<std::string> cannotHold;
   for (size_t k = 0; k < request.zones.size(); ++k) {
     const std::string& name = request.zones[k];
-    const Zone& zone = db.SourceZone(name);
-    cctz::time_zone tz = db.CompiledZone(name);
+    const Zone* found = nullptr;
+    cctz::time_zone tz;
+    try {
+      found = &db.SourceZone(name);
+      tz = db.CompiledZone(name);
+    } catch (const Failure& unknown) {
+      if (unknown.status != cli::Found) throw;
+      cannotHold.push_back(unknown.message);
+      continue;
+    }
+    const Zone& zone = *found;
     OffsetHistory history;
     try {
       history = StandardOffsetHistory(zone, tz);
     } catch (const std::runtime_error& inconsistent) {
-      throw Failure{ExitUsage, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
+      throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
     }
     ZoneEntries entries = SelectEntries(history, request.sinceYear, room);
+    std::string from = entries.dropped > 0 ? "from " + GregorianDateText(entries.exactFrom)
+                       : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
+                                           : "at the zone's start";
+    if (request.format == RecordKind::Tzn) {
+      if (std::string why = TznTrouble(name, history, entries, from); !why.empty()) {
+        cannotHold.push_back(why);
+        continue;
+      }
+    }
+    bool writable = true;
+    for (const DatedOffset& change : entries.changes) {
+      if (IsWritableDate(change.date)) continue;
+      cannotHold.push_back(name + ": its change on " + GregorianDateText(change.date) +
+                           " cannot be written: popr reads the dates from 15.10.1582 to 31.12.3999"
+                           " only as the database means them (--since YEAR leaves out earlier changes)");
+      writable = false;
+      break;
+    }
+    if (!writable || !cannotHold.empty()) continue;
     table.EmptyLine();
     // Before the header: popr takes the line after a header as its value.
     if (entries.dropped > 0) {
@@ -113,20 +170,16 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       notes.push_back(note);
     }
     Written(table.Header(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history))), table);
-    std::string from = entries.dropped > 0 ? "from " + GregorianDateText(entries.exactFrom)
-                       : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
-                                           : "at the zone's start";
-    Value(table, name, entries.first, request.format, from);
+    Value(table, entries.first, request.format);
     for (const DatedOffset& change : entries.changes) {
-      if (!IsWritableDate(change.date)) {
-        throw Failure{ExitCannotExpress,
-                      name + ": its change on " + GregorianDateText(change.date) +
-                          " cannot be written: popr reads the dates from 15.10.1582 to 31.12.3999"
-                          " only as the database means them (--since YEAR leaves out earlier changes)"};
-      }
       Written(table.DateLine(DayOf(change.date), DateRange::Gregorian), table);
-      Value(table, name, change.offset, request.format, "from " + GregorianDateText(change.date));
+      Value(table, change.offset, request.format);
     }
+  }
+  if (!cannotHold.empty()) {
+    std::string message;
+    for (const std::string& why : cannotHold) message += (message.empty() ? "" : "\n") + why;
+    throw Failure{cli::Found, message};
   }
   return table.Text();
 }

@@ -474,27 +474,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "popr-tzdb: unknown zone Popr/Nowhere: no compiled file DIR/Popr/Nowhere that CCTZ can read\n"},
         ErrorCase{"TznNeedsWholeHours", {"zones", "--tzn", "Popr/North", "Popr/Shift"}, Db::Private, 1,
                   "popr-tzdb: Popr/Shift: the standard offset 2:30:17 (2.504722 hours, at the zone's start) is "
-                  "not a whole number of hours, which a TZN table needs (write TMZ, or leave out the earlier "
-                  "history with --since YEAR)\n"},
+                  "not a whole number of hours, which a TZN table needs (write TMZ, or leave out the history "
+                  "before 1925 with --since 1925)\n"},
         ErrorCase{"TznHalfHourAfterSince", {"zones", "--tzn", "--since", "1950", "Popr/Half"}, Db::Private, 1,
                   "popr-tzdb: Popr/Half: the standard offset 5:30 (5.5 hours, on 01.01.1950) is not a whole "
-                  "number of hours, which a TZN table needs (write TMZ, or leave out the earlier history with "
-                  "--since YEAR)\n"},
+                  "number of hours, which a TZN table needs (write TMZ: the zone's offset is not whole hours to "
+                  "this day)\n"},
         ErrorCase{"DotDot", {"zones", "Popr/../Popr/Shift"}, Db::Private, 2,
                   "popr-tzdb: \"Popr/../Popr/Shift\" is not a zone name: a zone name has no \"..\" in it\n"},
         ErrorCase{"AbsolutePath", {"summer", "/etc/localtime"}, Db::Private, 2,
                   "popr-tzdb: \"/etc/localtime\" is not a zone name: a zone is named relative to the database, "
                   "not by an absolute path\n"},
         ErrorCase{"MissingDatabase", {"zones", "Popr/Shift"}, Db::Missing, 2,
-                  "popr-tzdb: no time zone database in DIR (TZDIR names another; Debian's tzdata package "
+                  "popr-tzdb: DIR: no time zone database here (TZDIR names another; Debian's tzdata package "
                   "installs it)\n"},
         ErrorCase{"ZonesWithoutSource", {"zones", "Popr/Shift"}, Db::Bare, 2,
-                  "popr-tzdb: no tzdata.zi in DIR: the standard offsets cannot be read exactly from the "
-                  "compiled files alone, so no zones table is made\n"},
+                  "popr-tzdb: DIR/tzdata.zi: no such file: the standard offsets cannot be read exactly from "
+                  "the compiled files alone, so no zones table is made\n"},
         ErrorCase{"SummerWithoutSourceOrSaving", {"summer", "Popr/North"}, Db::Bare, 2,
-                  "popr-tzdb: no tzdata.zi in DIR: without the standard offsets of the source the saving is not "
-                  "known (give it with --saving HOURS)\n"},
-        ErrorCase{"ListWithoutSource", {"list"}, Db::Bare, 2, "popr-tzdb: no tzdata.zi in DIR to list the zones of\n"},
+                  "popr-tzdb: DIR/tzdata.zi: no such file: without the standard offsets of the source the "
+                  "saving is not known (give it with --saving HOURS)\n"},
+        ErrorCase{"ListWithoutSource", {"list"}, Db::Bare, 2, "popr-tzdb: DIR/tzdata.zi: no such file: no zones to list\n"},
         ErrorCase{"YearZero", {"zones", "--since", "0", "Popr/Shift"}, Db::Private, 2,
                   "popr-tzdb: --since takes a whole number from 1 to 9999, not \"0\"\n"},
         ErrorCase{"YearPast9999", {"summer", "--to", "10000", "Popr/North"}, Db::Private, 2,
@@ -506,11 +506,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SavingOutOfRange", {"summer", "--saving", "128", "Popr/North"}, Db::Private, 2,
                   "popr-tzdb: --saving takes a whole number from -128 to 127, not \"128\"\n"},
         ErrorCase{"OptionWithoutValue", {"zones", "Popr/Shift", "--since"}, Db::Private, 2,
-                  "popr-tzdb: --since needs a value\n"},
+                  "popr-tzdb: option '--since' needs a value\n"},
         ErrorCase{"ValueForAFlag", {"zones", "--tzn=1", "Popr/Shift"}, Db::Private, 2,
-                  "popr-tzdb: --tzn takes no value\n"},
+                  "popr-tzdb: option '--tzn' takes no value\n"},
         ErrorCase{"UnknownOption", {"zones", "--tmz", "Popr/Shift"}, Db::Private, 2,
-                  "popr-tzdb: zones has no option --tmz\n"},
+                  "popr-tzdb: unknown option '--tmz'\n"},
         ErrorCase{"NoZone", {"zones", "--tzn"}, Db::Private, 2, "popr-tzdb: zones needs at least one ZONE\n"},
         ErrorCase{"TwoSummerZones", {"summer", "Popr/North", "Popr/South"}, Db::Private, 2,
                   "popr-tzdb: summer needs one ZONE\n"},
@@ -519,10 +519,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownCommand", {"zone", "Popr/Shift"}, Db::Private, 2, "popr-tzdb: no command zone\n"}),
     CaseName<ErrorCase>);
 
-TEST(TzdbUsage, MistakesShowTheUsage) {
+TEST(TzdbUsage, MistakesPointToTheHelp) {
   TzdbRun run = Tzdb({"zones"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find(UsageLine), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "popr-tzdb: zones needs at least one ZONE\nTry 'popr-tzdb --help' for more information.\n");
+  TzdbRun help = Tzdb({"summer", "-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.compare(0, std::string(UsageLine).size(), UsageLine), 0) << help.out;
+}
+
+// With --tzn every zone that the table cannot hold is named, each with what
+// would let it hold the zone, and nothing is written.
+TEST(TzdbUsage, TznNamesEveryZoneItCannotHold) {
+  TzdbRun run = Tzdb({"zones", "--tzn", "Popr/Shift", "Popr/North", "Popr/Half", "Popr/Nowhere"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "popr-tzdb: Popr/Shift: the standard offset 2:30:17 (2.504722 hours, at the zone's start) is "
+            "not a whole number of hours, which a TZN table needs (write TMZ, or leave out the history "
+            "before 1925 with --since 1925)\n"
+            "popr-tzdb: Popr/Half: the standard offset 5:53:28 (5.891111 hours, at the zone's start) is "
+            "not a whole number of hours, which a TZN table needs (write TMZ: the zone's offset is not "
+            "whole hours to this day)\n"
+            "popr-tzdb: unknown zone Popr/Nowhere (popr-tzdb list shows the zones)\n");
 }
 
 TEST(List, NamesEveryZoneAndLink) {
