@@ -393,6 +393,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "switch 28.03.2010 02:00 (line 8), while most blocks of the table have "
                      "summer time first [switch-order]"},
                     1},
+        FindingCase{"SummerTimeAtBothEndsOfTheYearInANorthernTable", true,
+                    "2028\r\n-1\r\n23.01.2028 03:00\r\n05.03.2028 02:00\r\n"
+                    "2030\r\n-1\r\n22.12.2030 03:00\r\n10.02.2030 02:00\r\n",
+                    {},
+                    0},
         FindingCase{"LastSundayOnAnotherDay", true,
                     "2010\r\n1\r\n21.03.2010 02:00 LASTSUNDAY\r\n30.10.2010 03:00 LASTSUNDAY\r\n",
                     {"3: warning: the line says LASTSUNDAY, but 21.03.2010 is not the last "

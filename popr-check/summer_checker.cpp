@@ -1,6 +1,7 @@
 #include "popr-check/summer_checker.h"
 
 #include <algorithm>
+#include <array>
 
 #include "calendar/pictures.h"
 #include "fileio/text_file.h"
@@ -209,24 +210,27 @@ void SummerChecker::CheckOrder(uint32_t line, bool winter, DateTimeRec when) {
     bool notBefore = summer.D > when.D || (summer.D == when.D && summer.T != BadTime &&
                                            when.T != BadTime && summer.T >= when.T);
     if (!notBefore) {
+      ++summerMonths_[DateParts(summer.D).month - 1];
+      ++winterMonths_[DateParts(when.D).month - 1];
       ++northernBlocks_;
       return;
     }
-    Diagnostic order{block_.summerLine, 0, Severity::Warning, FindingKind::SwitchOrder,
-                     "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
-                         SwitchText(when) + " (" + LineOf(line) + ")",
-                     {{"summer", JsonText(SwitchText(summer))},
-                      {"winter", JsonText(SwitchText(when))},
-                      {"winter_line", JsonNumber(line)}}};
-    if (SouthernLayout(summer.D, when.D)) {
-      // A southern-hemisphere year keeps both switches of its calendar year:
-      // summer time ends in its first half and starts again in its second.
-      // Only a table whose other blocks run the other way makes it a slip.
-      ++southernBlocks_;
-      southernOrder_.push_back(std::move(order));
-    } else {
+    Diagnostic order{
+        block_.summerLine, 0, Severity::Warning, FindingKind::SwitchOrder,
+        "the summer switch " + SwitchText(summer) + " is not before the winter switch " +
+            SwitchText(when) + " (" + LineOf(line) + ")",
+        {{"summer", JsonText(SwitchText(summer))},
+         {"winter", JsonText(SwitchText(when))},
+         {"winter_line", JsonNumber(line)}}};
+    if (DateParts(summer.D).month == DateParts(when.D).month &&
+        DateParts(summer.D).year == DateParts(when.D).year) {
       findings_.Add(std::move(order));
+      return;
     }
+    // Summer time at both ends of the year, or the two switch lines in the
+    // wrong order: which one is told once the whole table is read.
+    southernOrder_.push_back(std::move(order));
+    southernSwitches_.push_back({summer.D, when.D});
   }
 }
 
@@ -237,10 +241,32 @@ bool SummerChecker::SouthernLayout(Date summer, Date winter) {
   return year == winterYear && month >= 7 && winterMonth >= 1 && winterMonth <= 6;
 }
 
-void SummerChecker::FinishTable() {
-  if (northernBlocks_ <= southernBlocks_) return;
-  for (Diagnostic& order : southernOrder_) {
-    order.text += ", while most blocks of the table have summer time first";
+namespace {
+
+// Whether month (1 to 12) is among the most common of counts.
+bool MostCommon(const std::array<uint32_t, 12>& counts, int month) {
+  return counts[month - 1] > 0 && counts[month - 1] == *std::max_element(counts.begin(), counts.end());
+}
+
+}  // namespace
+
+void SummerChecker::ReadingEnded() {
+  // A block whose summer switch comes after its winter switch has summer
+  // time at both ends of its year: a southern summer, or a period that
+  // moves through the calendar (Morocco's Ramadan) and crosses the new year.
+  // It is a slip only when it is a block of the other blocks' kind with its
+  // switch lines swapped: its summer switch in the month where theirs end
+  // summer time, its winter switch where theirs start it. A table with no
+  // such blocks keeps the southern summer's months, July to December and
+  // January to June, in one year.
+  for (size_t k = 0; k < southernOrder_.size(); ++k) {
+    auto [summer, winter] = southernSwitches_[k];
+    bool slip = northernBlocks_ > 0 ? MostCommon(winterMonths_, DateParts(summer).month) &&
+                                          MostCommon(summerMonths_, DateParts(winter).month)
+                                    : !SouthernLayout(summer, winter);
+    if (!slip) continue;
+    Diagnostic& order = southernOrder_[k];
+    if (northernBlocks_ > 0) order.text += ", while most blocks of the table have summer time first";
     findings_.Add(std::move(order));
   }
 }

@@ -2,6 +2,7 @@
 // keeps the year records popr stored, as the events told them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -51,7 +52,7 @@ class SummerChecker final : public TableChecker {
   // hemisphere year: the winter switch in its first half, the summer switch
   // in its second.
   static bool SouthernLayout(Date summer, Date winter);
-  void FinishTable() override;
+  void ReadingEnded() override;
 
   struct Block {
     uint32_t line = 0;
@@ -65,11 +66,13 @@ class SummerChecker final : public TableChecker {
   Date lastYear_ = BadDate;         // the converted year before, and its line
   uint32_t lastYearLine_ = 0;
   std::vector<StoredYear> written_;
-  // Blocks with summer time first, and those laid out for the southern
-  // hemisphere, with the finding each of these gets in a northern table.
+  // Blocks with summer time first, and the months of their switches; the
+  // blocks with summer time at both ends of the year, their switches and
+  // the finding each gets if it is a slip.
   uint32_t northernBlocks_ = 0;
-  uint32_t southernBlocks_ = 0;
+  std::array<uint32_t, 12> summerMonths_{}, winterMonths_{};
   std::vector<Diagnostic> southernOrder_;
+  std::vector<std::pair<Date, Date>> southernSwitches_;
 };
 
 }  // namespace popr::check

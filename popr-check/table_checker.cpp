@@ -158,6 +158,7 @@ void TableChecker::Finish(const TableReading& reading) {
   } else if (value_.pending && !value_.token.empty()) {
     StopAtValue(reading.exitCode);
   }
+  ReadingEnded();
 }
 
 void TableChecker::Start() {

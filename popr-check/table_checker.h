@@ -48,6 +48,8 @@ class TableChecker : public TableObserver {
   virtual void NoValue(uint32_t dueLine, const char* what, bool atMark) = 0;
   // Called once the reading went through to the end.
   virtual void FinishTable() {}
+  // Called once the reading has ended, whatever it ended with.
+  virtual void ReadingEnded() {}
   // Values of whole numbers (TZN, summer) or reals (TMZ).
   virtual bool RealValues() const { return false; }
   // What says that the values are whole numbers.

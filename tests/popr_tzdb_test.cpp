@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "calendar/dates.h"
+#include "popr-check/check.h"
 #include "popr-tzdb/tzdb.h"
 #include "records/layouts.h"
 #include "cli/version.h"
@@ -618,6 +619,46 @@ TEST(InstalledDatabase, WellKnownZonesCompile) {
   bool kolkata55 = false;
   for (int k = 2; k <= TmzZone::Entries; ++k) kolkata55 = kolkata55 || kolkata.At(k).correction == 5.5f;
   EXPECT_TRUE(kolkata55);
+}
+
+// popr-tzdb and popr-check agree on every table popr-tzdb makes from the
+// installed database: each zone's TMZ and TZN zones table alone, all zones
+// in one table of each format, and each zone's summer table at the default
+// years. popr-check finds nothing in them but notes.
+TEST(InstalledDatabase, PoprCheckFindsNothingInAnyTable) {
+  if (access("/usr/share/zoneinfo/tzdata.zi", R_OK) != 0) GTEST_SKIP() << "no /usr/share/zoneinfo/tzdata.zi";
+  TzdbRun list = Tzdb({"list"}, Db::System);
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> zones;
+  std::istringstream names(list.out);
+  for (std::string name; std::getline(names, name);) zones.push_back(name);
+  ASSERT_GT(zones.size(), 300u);
+  testkit::TempDir dir;
+  size_t tables = 0;
+  auto expectSilent = [&](const std::vector<std::string>& args, TableKind kind) {
+    TzdbRun table = Tzdb(args, Db::System);
+    if (table.status != 0) return false;
+    std::string path = dir.Write("t.txt", table.out);
+    check::TableReport report = check::CheckTable(path, kind);
+    ++tables;
+    EXPECT_EQ(report.readError, 0);
+    for (const check::Diagnostic& d : report.diagnostics) {
+      EXPECT_EQ(d.severity, check::Severity::Note)
+          << testing::PrintToString(args) << ": " << check::FormatDiagnostic("t.txt", d);
+    }
+    return true;
+  };
+  std::vector<std::string> allTmz = {"zones"}, allTzn = {"zones", "--tzn"};
+  for (const std::string& zone : zones) {
+    SCOPED_TRACE(zone);
+    EXPECT_TRUE(expectSilent({"zones", zone}, TableKind::Zones));
+    allTmz.push_back(zone);
+    if (expectSilent({"zones", "--tzn", zone}, TableKind::Zones)) allTzn.push_back(zone);
+    expectSilent({"summer", zone}, TableKind::Summer);
+  }
+  EXPECT_TRUE(expectSilent(allTmz, TableKind::Zones));
+  EXPECT_TRUE(expectSilent(allTzn, TableKind::Zones));
+  EXPECT_GT(tables, 2 * zones.size());
 }
 
 }  // namespace
