@@ -16,7 +16,12 @@ cat > "$tmp/bin/popr-tzdb" <<'EOF'
 #!/bin/sh
 [ "$1" = list ] && printf '%s\n' Asia/Kolkata Europe/Dublin Europe/Moscow UTC
 EOF
-chmod +x "$tmp/bin/popr-tzdb"
+cat > "$tmp/bin/popr-check" <<'EOF'
+#!/bin/sh
+[ "$1" = --help ] && printf '%s\n' "Usage: popr-check [OPTION]... FILE..." "  --ignore NAME  not these" "" \
+  "Kinds of finding:" "  bad-date      a date" "  bad-year      a year" "  range         a value"
+EOF
+chmod +x "$tmp/bin/popr-tzdb" "$tmp/bin/popr-check"
 PATH=$tmp/bin:$PATH
 cd "$tmp/work" || exit 1
 touch zones.txt SUMMER.TXT notes.md README popr_1.tmz popr_2.TZN popr_1.som tables/old.tmz tables/old.txt
@@ -70,10 +75,11 @@ dump/kind_by_prefix               |popr-dump --kind t|tmz tzn
 dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN tables zones.txt
 dump/names_table                  |popr-dump --names |SUMMER.TXT tables zones.txt
 dump/files_after_double_dash      |popr-dump -- -|
-check/options                     |popr-check -|--help --ignore --summer --version --werror --zones -q
+check/options                     |popr-check -|--help --ignore --json --summer --version --werror --zones -q
 check/tables                      |popr-check |SUMMER.TXT tables zones.txt
 check/summer_table                |popr-check --summer |SUMMER.TXT tables zones.txt
-check/finding_name_gets_no_file   |popr-check --ignore |
+check/finding_kinds               |popr-check --ignore |bad-date bad-year range
+check/finding_kind_by_prefix      |popr-check --ignore bad-|bad-date bad-year
 check/after_an_option             |popr-check --werror z|zones.txt
 tzdb/commands                     |popr-tzdb |list summer zones
 tzdb/command_by_prefix            |popr-tzdb s|summer
