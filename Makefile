@@ -49,8 +49,9 @@ run: configure
 	cd $(OUT) && $(POPR) 2 $(CURDIR)/examples/zones_tzn.txt
 	ls -l $(OUT)
 
+# The package holds the programs and their files only: nothing else is built.
 package:
-	cmake --preset release $(CMAKE_FLAGS)
+	cmake --preset release -DPOPR_TESTS=OFF -DPOPR_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build --preset release -j $(JOBS) --target package
 	ls -l build-release/*.deb
 

@@ -107,7 +107,12 @@ bool Fill(const std::string& picture, std::string& s, char letter, int value) {
   std::string digits = std::to_string(value < 0 ? -value : value);
   size_t sign = value < 0 ? 1 : 0;
   if (digits.size() + sign > width) return false;
-  s.replace(first, width, (sign ? "-" : "") + std::string(width - digits.size() - sign, '0') + digits);
+  // Built by appending: g++ 12 under link-time optimisation warns falsely
+  // (-Wstringop-overflow) on a literal added in front of a temporary string.
+  std::string field = sign ? "-" : "";
+  field.append(width - digits.size() - sign, '0');
+  field += digits;
+  s.replace(first, width, field);
   return true;
 }
 
