@@ -1,6 +1,9 @@
-# make run:     build popr and run it on the example tables in examples/; the
-#               record files land in $(BUILD)/examples.
-# make test:    build everything and run every test.
+# make run:     install what popr and its companions need where that can be
+#               done (tools/install-deps), build popr and run it on the example
+#               tables in examples/; the record files land in $(BUILD)/examples.
+# make test:    install what every test needs where that can be done, build
+#               everything and run every test; fail when a part of the build
+#               was left out for want of a package.
 # make package: build the Debian package from the release build
 #               (build-release/popr_VERSION_ARCH.deb).
 # make fuzz:    build the libFuzzer harnesses of fuzz/ with clang into
@@ -29,7 +32,7 @@ else
 CTEST = ctest --test-dir $(BUILD) --output-on-failure
 endif
 
-.PHONY: all configure build test run package bench micro-bench fuzz clean
+.PHONY: all configure build deps-run deps-test test run package bench micro-bench fuzz clean
 
 all: build
 
@@ -39,10 +42,24 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	$(CTEST) -j $(JOBS)
+# Without a package the build leaves out what needs it, and says so: popr
+# needs nothing but a compiler.
+deps-run:
+	-tools/install-deps popr companions
 
-run: configure
+deps-test:
+	-tools/install-deps all
+
+test: deps-test build
+	$(CTEST) -j $(JOBS)
+	@if [ -s $(BUILD)/left-out.txt ]; then \
+	  echo "make test: these tests could not be built, for want of a package:"; \
+	  sed 's/^/  /' $(BUILD)/left-out.txt; \
+	  echo "  tools/install-deps all installs them"; \
+	  exit 1; \
+	fi
+
+run: deps-run configure
 	cmake --build $(BUILD) -j $(JOBS) --target popr
 	mkdir -p $(OUT)
 	cd $(OUT) && $(POPR) 1 $(CURDIR)/examples/zones_tmz $(CURDIR)/examples/summer
