@@ -172,6 +172,11 @@ for gz in "$prefix"/share/man/man*/*.gz "$doc/changelog.gz"; do
     fail "${gz#"$prefix"/}: not gzip -n (header $header)"
 done
 check; zcat "$doc/changelog.gz" | head -1 | grep -q "^popr ($version) " || fail "changelog.gz: no entry for $version first"
+# Debian's machine-readable copyright, naming the MIT licence of LICENSE.
+check; head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: not in Debian's machine-readable form"
+check; grep -qx 'License: Expat' "$doc/copyright" && grep -q '^MIT License$' "$source/LICENSE" ||
+  fail "copyright: the files are not under the MIT (Expat) licence of LICENSE"
 
 # Each man page renders for an 80-column terminal without a warning.
 for page in "$prefix"/share/man/man*/*; do
