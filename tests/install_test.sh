@@ -187,7 +187,17 @@ for page in "$prefix"/share/man/man*/*; do
     cat "$tmp/warnings"
   elif ! [[ -s $tmp/page ]]; then
     fail "man -l ${page#"$prefix"/} rendered nothing"
+  elif LC_ALL=C.UTF-8 grep -qE '.{81}' "$tmp/page"; then
+    fail "${page#"$prefix"/}: lines wider than 80 columns:"
+    LC_ALL=C.UTF-8 grep -E '.{81}' "$tmp/page"
   fi
+  # SEE ALSO names every other program of the package.
+  name=$(basename "$page" .1.gz)
+  sed -n '/^SEE ALSO/,/^[A-Z]/p' "$tmp/page" > "$tmp/see_also"
+  for program in "${programs[@]}"; do
+    [[ $program == "$name" ]] && continue
+    check; grep -q "$program(1)" "$tmp/see_also" || fail "${page#"$prefix"/}: SEE ALSO does not name $program(1)"
+  done
   check; zcat "$page" | head -1 | grep -q "\"popr $version\"" || fail "${page#"$prefix"/}: not the page of popr $version"
 done
 
