@@ -31,12 +31,12 @@ void Program::Note(int status) {
 bool Program::BreakCame() const { return BreakPending(); }
 
 int Program::Finish(int status) {
+  out_.Flush();
   if (BreakPending()) {
     // What was made before the break is not the whole of it.
     Message("interrupted");
     return Interrupted;
   }
-  out_.Flush();
   if (out_.Failed() && out_.Error() != EPIPE) {
     Message(std::string("standard output: ") + std::strerror(out_.Error()));
     return Trouble;

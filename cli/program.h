@@ -54,8 +54,8 @@ class Program {
   // The end of the run: standard output written out, then the status. A
   // break gives 130 after "PROG: interrupted"; a failed write of standard
   // output or error gives Trouble, with a message where standard error still
-  // takes one. A reader that has gone (EPIPE: `| head`) stopped the output
-  // on purpose: the program ends quietly with the status it had.
+  // takes one. A reader that has gone from either (EPIPE: `| head`) stopped
+  // the output on purpose: the program ends quietly with the status it had.
   int Finish(int status);
   int Finish() { return Finish(status_); }
 

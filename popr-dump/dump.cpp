@@ -114,7 +114,7 @@ class Dump {
     if (options_.names == nullptr) return true;
     std::string why;
     if (ReadZoneHeaders(options_.names, headers_, why)) return true;
-    program_.FileTrouble(Shown(options_.names), why);
+    if (!program_.BreakCame()) program_.FileTrouble(Shown(options_.names), why);
     return false;
   }
 
@@ -125,7 +125,7 @@ class Dump {
     if (!(standardInput ? reader_.OpenStandardInput(RecordSize(file.kind), why)
                         : reader_.Open(name, RecordSize(file.kind), why))) {
       out_.Flush();
-      program_.FileTrouble(file.name, why);
+      if (!program_.BreakCame()) program_.FileTrouble(file.name, why);
       return;
     }
     file.size = reader_.Size();
@@ -133,7 +133,7 @@ class Dump {
     int records = file.kind == RecordKind::Som ? SummerRecords(file) : ZoneRecords(file);
     if (reader_.Failed()) {
       out_.Flush();
-      program_.FileTrouble(file.name, why_);
+      if (!program_.BreakCame()) program_.FileTrouble(file.name, why_);
     } else if (reader_.Leftover() > 0) {
       std::string size = std::to_string(RecordSize(file.kind));
       Fail(file.name + ": " + std::to_string(reader_.Leftover()) +

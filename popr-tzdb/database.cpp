@@ -20,11 +20,6 @@ bool IsDirectory(const std::string& path) {
   return OsStat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat status;
-  return OsStat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // The bytes of path; false when there is no such file, a Failure when it
 // is there but cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -114,7 +109,15 @@ cctz::time_zone Database::CompiledZone(const std::string& name) const {
   // zone it has read, by name, for the rest of the process: a process that
   // changes TZDIR gets the zones it read before from the old directory.
   cctz::time_zone tz;
-  if (!IsRegularFile(dir_ + "/" + name) || !cctz::load_time_zone(name, &tz)) {
+  std::string path = dir_ + "/" + name;
+  struct stat status;
+  int err = OsStat(path.c_str(), &status) == 0 ? 0 : errno;
+  if (err != 0 && err != ENOENT && err != ENOTDIR) {
+    // There, but not to be looked at: no reason to call the zone unknown.
+    throw Failure{cli::Trouble, path + ": " + std::strerror(err)};
+  }
+  bool regular = err == 0 && S_ISREG(status.st_mode);
+  if (!regular || !cctz::load_time_zone(name, &tz)) {
     throw Failure{cli::Found, "unknown zone " + name + ": no compiled file " + dir_ + "/" + name +
                                          " that CCTZ can read"};
   }

@@ -25,6 +25,7 @@
 #include "records/layouts.h"
 #include "cli/version.h"
 #include "tests/support/capture.h"
+#include "tests/support/companion_sweep.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -619,6 +620,33 @@ TEST(InstalledDatabase, WellKnownZonesCompile) {
   bool kolkata55 = false;
   for (int k = 2; k <= TmzZone::Entries; ++k) kolkata55 = kolkata55 || kolkata.At(k).correction == 5.5f;
   EXPECT_TRUE(kolkata55);
+}
+
+// Every system call of popr-tzdb's runs failed in turn: a zones table of two
+// zones and a summer table, from the private database. CCTZ's own reads of
+// the compiled files are its own.
+TEST(TzdbSweep, EveryFailedCallEndsAsTheMannersSay) {
+  const std::string dir = PrivateDatabases::Get().Dir(Db::Private);
+  setenv("TZDIR", dir.c_str(), 1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"zones", "Popr/Shift", "Popr/Half"},
+        std::vector<std::string>{"summer", "--from", "1981", "--to", "1983", "Popr/North"}}) {
+    SCOPED_TRACE(args[0]);
+    testkit::CompanionSweep sweep{
+        "popr-tzdb", [&] { return testkit::RunCompanion(tzdb::RunTzdb, "popr-tzdb", args); },
+        {{dir, dir},
+         {dir + "/tzdata.zi", dir + "/tzdata.zi"},
+         {dir + "/+VERSION", dir + "/+VERSION"},
+         {dir + "/Popr/Shift", dir + "/Popr/Shift"},
+         {dir + "/Popr/Half", dir + "/Popr/Half"},
+         {dir + "/Popr/North", dir + "/Popr/North"}}};
+    int calls = 0, runs = 0;
+    std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
+    EXPECT_GE(calls, 6);
+    for (const std::string& line : broken) ADD_FAILURE() << line;
+    testing::Test::RecordProperty(args[0] + "_calls", calls);
+    testing::Test::RecordProperty(args[0] + "_runs", runs);
+  }
 }
 
 // popr-tzdb and popr-check agree on every table popr-tzdb makes from the

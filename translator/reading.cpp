@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "calendar/pictures.h"
+#include "fileio/errors.h"
 #include "fileio/run.h"
 #include "fileio/syscalls.h"
 #include "fileio/text_file.h"
@@ -55,6 +56,9 @@ TableReading ReadTable(std::string_view bytes, TableKind kind, TableObserver* ob
   const char* const argv[] = {"popr", nullptr};
   TableReading reading;
   reading.exitCode = ExecuteRun<ReadingFlow>(1, argv, *state, RunConsole::Discarded);
+  // The run acted on a break by ending; the program that asked for the
+  // reading is still to act on it.
+  if (reading.exitCode == error::KeyboardBreak) NoteKeyboardBreak();
   reading.format = state->format;
   reading.stop = TextOffset(state->table);
   return reading;
