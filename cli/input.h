@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace popr::cli {
 
@@ -19,5 +20,9 @@ struct FileRead {
   bool Ok() const { return error == 0 && kind == nullptr; }
 };
 FileRead ReadRegularFile(const char* path, std::string& bytes);
+
+// The names of the entries of the directory at path, "." and ".." left out,
+// sorted; 0, or the errno of the open or read that failed.
+int ListDirectory(const char* path, std::vector<std::string>& names);
 
 }  // namespace popr::cli

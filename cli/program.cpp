@@ -21,6 +21,7 @@ void Program::FileTrouble(std::string_view file, std::string_view reason) {
 int Program::UsageMistake(std::string_view text) {
   Message(text);
   err_.Line(std::string("Try '") + name_ + " --help' for more information.");
+  Note(Trouble);
   return Trouble;
 }
 

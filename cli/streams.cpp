@@ -1,5 +1,7 @@
 #include "cli/streams.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,6 +19,14 @@ int WriteAll(int fd, const char* text, size_t count) {
     count -= static_cast<size_t>(written);
   }
   return 0;
+}
+
+int WriteFile(const char* path, std::string_view bytes) {
+  int fd = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, bytes.data(), bytes.size());
+  if (OsClose(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 void OutputStream::Put(std::string_view text) {

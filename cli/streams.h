@@ -50,4 +50,8 @@ class ErrorStream {
 // Writes all of text to fd; the errno of a failed write, 0 when all went out.
 int WriteAll(int fd, const char* text, size_t count);
 
+// Creates or replaces the file at path with bytes; the errno of what
+// failed (the open, a write or the close), 0 when all is on disk.
+int WriteFile(const char* path, std::string_view bytes);
+
 }  // namespace popr::cli

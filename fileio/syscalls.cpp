@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ const SystemCalls RealSystemCalls = {
     ::close,
     [](int fd, struct stat* status) { return ::fstat(fd, status); },
     [](const char* path, struct stat* status) { return ::stat(path, status); },
+    [](int fd, void* buffer, size_t count) {
+      return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, count));
+    },
 };
 
 SystemCalls Sys = RealSystemCalls;
@@ -214,6 +218,10 @@ int OsFstat(int fd, struct stat* status) {
 
 int OsStat(const char* path, struct stat* status) {
   return Retrying([&] { return Sys.stat(path, status); });
+}
+
+ssize_t OsReadDirectory(int fd, void* buffer, size_t count) {
+  return Retrying([&] { return Sys.readDirectory(fd, buffer, count); });
 }
 
 namespace {

@@ -22,6 +22,9 @@ struct SystemCalls {
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
   int (*stat)(const char* path, struct stat* status);
+  // The next entries of an open directory (getdents64): the bytes given,
+  // 0 at its end.
+  ssize_t (*readDirectory)(int fd, void* buffer, size_t count);
 };
 
 extern const SystemCalls RealSystemCalls;
@@ -38,6 +41,7 @@ ssize_t OsWriteKept(int fd, const void* buffer, size_t count);
 int OsClose(int fd);
 int OsFstat(int fd, struct stat* status);
 int OsStat(const char* path, struct stat* status);
+ssize_t OsReadDirectory(int fd, void* buffer, size_t count);
 
 // Keyboard break handling for the duration of a run: SIGINT only records the
 // break (installed without SA_RESTART, so a blocked call returns), SIGPIPE is

@@ -8,15 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/page.h"
 #include "cli/options.h"
 #include "cli/program.h"
 #include "cli/version.h"
 #include "popr-dump/record_checks.h"
 #include "popr-dump/writers.h"
-#include "popr-dump/zone_names.h"
+#include "cli/streams.h"
+#include "cli/zone_names.h"
 #include "records/kinds.h"
 #include "records/layouts.h"
 #include "records/record_reader.h"
+#include "records/record_set.h"
 
 namespace popr {
 
@@ -25,7 +28,8 @@ namespace {
 using namespace dump;
 
 constexpr char Usage[] =
-    "Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE] FILE...\n"
+    "Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE]\n"
+    "                 [--html PAGE] FILE...\n"
     "Show the records of popr's record files: .tmz and .tzn zone records, .som summer records.\n"
     "FILE - is the standard input (give --kind).\n"
     "\n"
@@ -35,6 +39,8 @@ constexpr char Usage[] =
     "  --kind KIND    read every FILE as KIND (tmz, tzn or som) whatever its name;\n"
     "                 otherwise the kind comes from the extension, in any letter case\n"
     "  --names TABLE  name zone record k after the k-th zone header of the zones TABLE\n"
+    "  --html PAGE    also draw the records, a chart for each zone and one for the\n"
+    "                 summer records, on one page written to PAGE\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n"
     "\n"
@@ -47,16 +53,18 @@ struct Options {
   Form form = Form::Listing;
   std::optional<RecordKind> kind;
   const char* names = nullptr;
+  const char* html = nullptr;
   std::vector<const char*> files;
 };
 
-enum OptionId { JsonForm, SourceForm, KindOption, NamesOption };
+enum OptionId { JsonForm, SourceForm, KindOption, NamesOption, HtmlOption };
 
 const std::vector<cli::OptionSpec> Specs = {
     {"json", 0, false, JsonForm},
     {"source", 0, false, SourceForm},
     {"kind", 0, true, KindOption},
     {"names", 0, true, NamesOption},
+    {"html", 0, true, HtmlOption},
 };
 
 // Parses the command line; the usage mistake, or empty.
@@ -79,8 +87,10 @@ cli::CommandLine ParseOptions(int argc, const char* const* argv, Options& option
             mistake = "unknown kind '" + std::string(value) + "' (tmz, tzn or som)";
             return false;
           }
-        } else {
+        } else if (id == NamesOption) {
           options.names = value;
+        } else {
+          options.html = value;
         }
         return true;
       },
@@ -107,13 +117,26 @@ cli::CommandLine ParseOptions(int argc, const char* const* argv, Options& option
 class Dump {
  public:
   Dump(const Options& options, cli::Program& program, Writer& writer)
-      : options_(options), program_(program), out_(program.Out()), writer_(writer) {}
+      : options_(options), program_(program), out_(program.Out()), writer_(writer) {
+    if (options.html != nullptr) {
+      std::string title = "popr-dump:";
+      for (const char* file : options.files) title += " " + Shown(file);
+      page_ = std::make_unique<charts::Page>(title);
+    }
+  }
+
+  // Writes the page of --html, unless a file could not be read.
+  void WritePage() {
+    if (page_ == nullptr || program_.Status() == cli::Trouble || program_.BreakCame()) return;
+    int error = cli::WriteFile(options_.html, page_->Html());
+    if (error != 0 && !program_.BreakCame()) program_.FileTrouble(options_.html, std::strerror(error));
+  }
 
   // Reads the names table when one is given; false when it cannot be read.
   bool ReadNames() {
     if (options_.names == nullptr) return true;
     std::string why;
-    if (ReadZoneHeaders(options_.names, headers_, why)) return true;
+    if (cli::ReadZoneHeaders(options_.names, headers_, why)) return true;
     if (!program_.BreakCame()) program_.FileTrouble(Shown(options_.names), why);
     return false;
   }
@@ -151,6 +174,7 @@ class Dump {
     }
     writer_.EndFile(file, records);
     reader_.Close();
+    if (page_ != nullptr) Draw(file, records);
   }
 
  private:
@@ -171,8 +195,40 @@ class Dump {
       Report(file, record, facts.problems);
       size_t k = static_cast<size_t>(record - 1);
       writer_.Zone(facts, k < headers_.size() && options_.names != nullptr ? &headers_[k] : nullptr);
+      if (page_ != nullptr) Keep(facts, file.kind);
     }
     return record;
+  }
+
+  // What the page draws of a zone: its used entries with a number for a
+  // value.
+  void Keep(const ZoneFacts& facts, RecordKind kind) {
+    ZoneEntries zone;
+    zone.record = facts.record;
+    for (int k = 0; k < facts.used; ++k) {
+      const EntryFacts& entry = facts.entry[k];
+      if (!entry.finite) continue;
+      zone.steps.push_back(ZoneStep{entry.day, kind == RecordKind::Tmz ? entry.single
+                                                                       : static_cast<float>(entry.whole)});
+    }
+    zones_.push_back(std::move(zone));
+  }
+
+  void Draw(const FileInfo& file, int records) {
+    const char* what = file.kind == RecordKind::Som ? "summer" : file.kind == RecordKind::Tmz ? "TMZ zone" : "TZN zone";
+    page_->Heading(file.name + ": " + std::to_string(records) + " " + what + (records == 1 ? " record" : " records"));
+    if (file.kind == RecordKind::Som) {
+      page_->SummerChart("summer time of " + file.name + ", each year", nullptr, years_);
+    }
+    for (const ZoneEntries& zone : zones_) {
+      if (zone.steps.empty()) continue;
+      size_t k = static_cast<size_t>(zone.record - 1);
+      std::string name = options_.names != nullptr && k < headers_.size() ? cli::ZoneName(headers_[k]) : "";
+      page_->ZoneChart(name.empty() ? "record " + std::to_string(zone.record) : name, file.kind, nullptr,
+                       zone.steps, {});
+    }
+    zones_.clear();
+    years_.clear();
   }
 
   int ZoneRecords(const FileInfo& file) {
@@ -198,6 +254,7 @@ class Dump {
     YearFacts facts = CheckYear(fields, record, record == 1, last);
     Report(file, record, facts.problems);
     writer_.Year(facts);
+    if (page_ != nullptr && facts.kind == YearKind::Year) years_.push_back(facts.fields);
   }
 
   // One line on standard error for a record that popr cannot have made.
@@ -230,6 +287,9 @@ class Dump {
   RecordReader reader_;
   std::vector<std::string> headers_;
   std::string why_;
+  std::unique_ptr<charts::Page> page_;
+  std::vector<ZoneEntries> zones_;  // of the file being read, for the page
+  std::vector<YearRecord> years_;
 };
 
 }  // namespace
@@ -253,6 +313,7 @@ int RunDump(int argc, const char* const* argv) {
       dump->File(file);
     }
   }
+  dump->WritePage();
   return program->Finish();
 }
 

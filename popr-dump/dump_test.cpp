@@ -111,6 +111,46 @@ TEST_F(DumpFiles, ListingShowsUsedEntriesAndSummarisesTheRest) {
             "     1   3-10      782028  latest                   0  unused\n");
 }
 
+// The page of --html comes beside the listing, which stays as it is: a
+// chart for each zone named as the listing names it, one for the summer
+// records; none when a file cannot be read, and a page that cannot be
+// written is trouble.
+TEST_F(DumpFiles, HtmlDrawsEachZoneAndTheSummerRecords) {
+  std::string names = Write("zones.txt", "TMZ\r\n#1 Moscow\r\n3\r\n\r\n#2 Kolkata\r\n5.5\r\n");
+  std::string tmz = Write("a.tmz", TwoTmzZones());
+  std::string som = Write("a.som", FourSummerRecords());
+  std::string page = dir_.Path("page.html");
+  StreamsResult plain = Dump({"--names", names, tmz, som});
+  StreamsResult drawn = Dump({"--names", names, "--html", page, tmz, som});
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(drawn.err, "");
+  EXPECT_EQ(drawn.out, plain.out);
+  std::string html = dir_.Read("page.html");
+  auto count = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<svg class=\"zone-chart\""), 2u);
+  EXPECT_EQ(count("<svg class=\"summer-chart\""), 1u);
+  EXPECT_NE(html.find(">Moscow: corrections over the years</title>"), std::string::npos);
+  EXPECT_NE(html.find(">Kolkata: corrections over the years</title>"), std::string::npos);
+  // Moscow's entries of the earliest date and 1981 are drawn; neither the
+  // bad date nor the latest date, which holds for its one day at the end.
+  // Kolkata has its one.
+  EXPECT_EQ(count("<line class=\"step new\""), 2u + 1u);
+  // The year with the bad year and date has no bar.
+  EXPECT_EQ(count("<rect class=\"period new\""), 1u);
+
+  std::string other = dir_.Path("other.html");
+  StreamsResult missing = Dump({"--html", other, tmz, dir_.Path("none.tmz")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_FALSE(dir_.Exists("other.html"));
+  StreamsResult folder = Dump({"--html", dir_.Dir(), tmz});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "popr-dump: " + dir_.Dir() + ": Is a directory\n");
+}
+
 TEST_F(DumpFiles, JsonHasEveryEntryAndEverySummerRecord) {
   std::string names = Write("zones.txt", "TMZ\r\n#1 \"Moscow\"\\\r\n3\r\n#2 \x8C\xAE\xE1\xAA\xA2\xA0\r\n5.5\r\n");
   std::string tmz = Write("a.tmz", TwoTmzZones());
@@ -406,7 +446,10 @@ TEST(DumpHelp, GivesTheSynopsis) {
   StreamsResult ran = Dump({"--help"});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
-  EXPECT_EQ(ran.out.rfind("Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE] FILE...\n", 0), 0u);
+  EXPECT_EQ(ran.out.rfind("Usage: popr-dump [--json | --source] [--kind tmz|tzn|som] [--names TABLE]\n"
+                          "                 [--html PAGE] FILE...\n",
+                          0),
+            0u);
   StreamsResult shortHelp = Dump({"-h", "--frobnicate"});
   EXPECT_EQ(shortHelp.status, 0);
   EXPECT_EQ(shortHelp.out, ran.out);

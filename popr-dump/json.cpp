@@ -4,7 +4,7 @@
 #include "calendar/date_text.h"
 #include "cli/display_text.h"
 #include "popr-dump/writers.h"
-#include "popr-dump/zone_names.h"
+#include "cli/zone_names.h"
 
 namespace popr::dump {
 
@@ -34,7 +34,7 @@ class Json : public Writer {
 
   void Zone(const ZoneFacts& zone, const std::string* header) override {
     std::string prefix = "{\"file\":" + file_ + ",\"record\":" + std::to_string(zone.record);
-    if (header != nullptr) prefix += ",\"name\":" + JsonString(Remark(*header));
+    if (header != nullptr) prefix += ",\"name\":" + JsonString(cli::Remark(*header));
     for (int k = 1; k <= zone.entries; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       std::string line = prefix + ",\"entry\":" + std::to_string(k) + ",\"day\":" + std::to_string(e.day) +

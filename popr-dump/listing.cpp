@@ -7,7 +7,7 @@
 #include "calendar/date_text.h"
 #include "cli/display_text.h"
 #include "popr-dump/writers.h"
-#include "popr-dump/zone_names.h"
+#include "cli/zone_names.h"
 
 namespace popr::dump {
 
@@ -88,7 +88,7 @@ class Listing : public Writer {
     for (int k = 1; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       std::string note;
-      if (k == 1 && header != nullptr) note = ScreenText(Remark(*header));
+      if (k == 1 && header != nullptr) note = ScreenText(cli::Remark(*header));
       if (!e.problem.empty()) note += (note.empty() ? "! " : "  ! ") + e.problem;
       out_.Put(Line(Format("%6d %6d %11d  %-11s %14s", zone.record, k, e.day, DateColumn(e.day).c_str(),
                            e.value.c_str()) +

@@ -15,10 +15,6 @@ std::string NonFiniteText(float value) {
   return value < 0 ? "-inf" : "inf";
 }
 
-// The value of an unused entry: 0, and for TMZ a positive zero.
-bool IsZero(float value) { return std::bit_cast<uint32_t>(value) == 0; }
-bool IsZero(int8_t value) { return value == 0; }
-
 void Note(std::vector<Problem>& problems, int entry, const char* field, const std::string& why) {
   problems.push_back(Problem{entry, field, why});
 }
@@ -31,11 +27,7 @@ ZoneFacts CheckEntries(const Zone& zone, int record, ValueOf valueOf) {
   ZoneFacts facts;
   facts.record = record;
   facts.entries = Zone::Entries;
-  facts.used = 1;
-  for (int k = 2; k <= Zone::Entries; ++k) {
-    const auto& entry = zone.At(k);
-    if (entry.day != MaxDate || !IsZero(entry.correction)) facts.used = k;
-  }
+  facts.used = UsedEntries(zone);
   for (int k = 1; k <= Zone::Entries; ++k) {
     EntryFacts& e = facts.entry[k - 1];
     e.day = zone.At(k).day;
@@ -63,13 +55,6 @@ ZoneFacts CheckEntries(const Zone& zone, int record, ValueOf valueOf) {
     if (e.problem.empty()) e.problem = p.field + ": " + p.why;
   }
   return facts;
-}
-
-bool SameRecord(const YearRecord& a, const YearRecord& b) {
-  uint8_t x[YearRecord::Size], y[YearRecord::Size];
-  EncodeRecord(a, x);
-  EncodeRecord(b, y);
-  return std::memcmp(x, y, sizeof x) == 0;
 }
 
 void CheckSwitch(const DateTimeRec& when, uint8_t lastSunday, const char* name, SwitchFacts& facts,

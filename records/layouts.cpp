@@ -86,4 +86,31 @@ YearRecord ClosingSentinel() {
   return YearRecord{MaxDate, 0, {MaxDate, MaxTime}, 0, {MaxDate, MaxTime}, 0};
 }
 
+bool SameRecord(const YearRecord& a, const YearRecord& b) {
+  uint8_t x[YearRecord::Size], y[YearRecord::Size];
+  EncodeRecord(a, x);
+  EncodeRecord(b, y);
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+namespace {
+
+// An unused entry's value is 0, and for TMZ a positive zero.
+bool IsFill(const TmzEntry& e) { return e.day == MaxDate && std::bit_cast<uint32_t>(e.correction) == 0; }
+bool IsFill(const TznEntry& e) { return e.day == MaxDate && e.correction == 0; }
+
+template <typename Zone>
+int UsedEntriesOf(const Zone& zone) {
+  int used = 1;
+  for (int k = 2; k <= Zone::Entries; ++k) {
+    if (!IsFill(zone.At(k))) used = k;
+  }
+  return used;
+}
+
+}  // namespace
+
+int UsedEntries(const TmzZone& zone) { return UsedEntriesOf(zone); }
+int UsedEntries(const TznZone& zone) { return UsedEntriesOf(zone); }
+
 }  // namespace popr

@@ -66,5 +66,14 @@ void DecodeRecord(const uint8_t (&bytes)[YearRecord::Size], YearRecord& record);
 // The first and last records of every .som file.
 YearRecord OpeningSentinel();
 YearRecord ClosingSentinel();
+// Whether two year records are the same bytes.
+bool SameRecord(const YearRecord& a, const YearRecord& b);
+
+// The entries of a zone record that popr wrote from its table: entry 1 and
+// those after it up to the last that is not the fill of an unused entry
+// (the latest date and 0, which a date line "31.12.3999" with the value 0
+// gives too). Counted from 1.
+int UsedEntries(const TmzZone& zone);
+int UsedEntries(const TznZone& zone);
 
 }  // namespace popr

@@ -24,7 +24,7 @@ EOF
 chmod +x "$tmp/bin/popr-tzdb" "$tmp/bin/popr-check"
 PATH=$tmp/bin:$PATH
 cd "$tmp/work" || exit 1
-touch zones.txt SUMMER.TXT notes.md README popr_1.tmz popr_2.TZN popr_1.som tables/old.tmz tables/old.txt
+touch zones.txt SUMMER.TXT notes.md README review.html popr_1.tmz popr_2.TZN popr_1.som tables/old.tmz tables/old.txt
 
 # shellcheck source=/dev/null
 source "$completion" || exit 1
@@ -64,15 +64,16 @@ popr/zones_table                  |popr 1 |SUMMER.TXT tables zones.txt
 popr/summer_table_any_case        |popr 1 zones.txt S|SUMMER.TXT
 popr/in_a_folder                  |popr 1 tables/|tables/old.txt
 popr/nothing_after_the_third      |popr 1 zones.txt SUMMER.TXT |
-dump/options                      |popr-dump --|--help --json --kind --names --source --version
-dump/used_option_not_again        |popr-dump --json --|--help --kind --names --source --version
+dump/options                      |popr-dump --|--help --html --json --kind --names --source --version
+dump/used_option_not_again        |popr-dump --json --|--help --html --kind --names --source --version
+dump/page                         |popr-dump --html |review.html tables
 dump/record_files_any_case        |popr-dump |popr_1.som popr_1.tmz popr_2.TZN tables
 dump/record_files_by_prefix       |popr-dump popr_1|popr_1.som popr_1.tmz
 dump/in_a_folder                  |popr-dump tables/|tables/old.tmz
 dump/after_a_file                 |popr-dump popr_1.tmz p|popr_1.som popr_1.tmz popr_2.TZN
 dump/kinds                        |popr-dump --kind |som tmz tzn
 dump/kind_by_prefix               |popr-dump --kind t|tmz tzn
-dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN tables zones.txt
+dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN review.html tables zones.txt
 dump/names_table                  |popr-dump --names |SUMMER.TXT tables zones.txt
 dump/files_after_double_dash      |popr-dump -- -|
 check/options                     |popr-check -|--help --ignore --json --summer --version --werror --zones -q
@@ -95,6 +96,14 @@ tzdb/summer_zone                  |popr-tzdb summer --from 1990 U|UTC
 tzdb/summer_one_zone_only         |popr-tzdb summer Europe/Moscow |
 tzdb/saving_gets_nothing          |popr-tzdb summer --saving |
 tzdb/list_takes_nothing           |popr-tzdb list |
+diff/options                      |popr-diff --|--all --help --html --json --kind --new-names --old-names --version
+diff/used_option_not_again        |popr-diff --json --|--all --help --html --kind --new-names --old-names --version
+diff/record_files_and_folders     |popr-diff |popr_1.som popr_1.tmz popr_2.TZN tables
+diff/second_file                  |popr-diff popr_1.tmz p|popr_1.som popr_1.tmz popr_2.TZN
+diff/names_tables                 |popr-diff --old-names |SUMMER.TXT tables zones.txt
+diff/new_names_table              |popr-diff --new-names z|zones.txt
+diff/kinds                        |popr-diff --kind |som tmz tzn
+diff/page                         |popr-diff --html |review.html tables
 '
 while IFS='|' read -r name line expected; do
   name=${name// /}

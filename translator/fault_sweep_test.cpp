@@ -130,6 +130,7 @@ Kind KindOf(const Step& step) {
     case Op::Write: return Kind::Write;
     case Op::Close: return Kind::Close;
     case Op::Stat: return Kind::OpenInput;
+    case Op::ReadDirectory: break;  // popr lists no directory
   }
   return Kind::Query;
 }

@@ -40,6 +40,7 @@ const char* OpName(Op op) {
     case Op::Close: return "close";
     case Op::Fstat: return "fstat";
     case Op::Stat: return "stat";
+    case Op::ReadDirectory: return "readdir";
   }
   return "?";
 }
@@ -118,7 +119,7 @@ FaultFake::FaultFake() : saved_(Sys) {
     std::abort();
   }
   active = this;
-  Sys = SystemCalls{Open, Read, Write, Close, Fstat, Stat};
+  Sys = SystemCalls{Open, Read, Write, Close, Fstat, Stat, ReadDirectory};
 }
 
 FaultFake::~FaultFake() {
@@ -244,6 +245,12 @@ int FaultFake::Stat(const char* path, struct stat* status) {
   return static_cast<int>(active->Pass(Op::Stat, -1, path, 0, [&](size_t) {
     return active->saved_.stat(path, status);
   }));
+}
+
+ssize_t FaultFake::ReadDirectory(int fd, void* buffer, size_t count) {
+  return active->Pass(Op::ReadDirectory, fd, nullptr, count, [&](size_t limit) {
+    return active->saved_.readDirectory(fd, buffer, limit);
+  });
 }
 
 }  // namespace popr::testkit

@@ -26,11 +26,11 @@
 
 namespace popr::testkit {
 
-enum class Op { Open, Read, Write, Close, Fstat, Stat };
-inline constexpr Op AllOps[] = {Op::Open, Op::Read, Op::Write, Op::Close, Op::Fstat, Op::Stat};
+enum class Op { Open, Read, Write, Close, Fstat, Stat, ReadDirectory };
+inline constexpr Op AllOps[] = {Op::Open, Op::Read, Op::Write, Op::Close, Op::Fstat, Op::Stat, Op::ReadDirectory};
 inline constexpr size_t OpCount = std::size(AllOps);
 
-// "open", "read", "write", "close", "fstat", "stat".
+// "open", "read", "write", "close", "fstat", "stat", "readdir".
 const char* OpName(Op op);
 
 // What an armed fault does to the call it hits. The call is not made,
@@ -130,6 +130,7 @@ class FaultFake {
   static int Close(int fd);
   static int Fstat(int fd, struct stat* status);
   static int Stat(const char* path, struct stat* status);
+  static ssize_t ReadDirectory(int fd, void* buffer, size_t count);
 
   SystemCalls saved_;
   std::vector<Armed> armed_;

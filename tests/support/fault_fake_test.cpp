@@ -33,7 +33,7 @@ TEST(FaultFake, PassesCallsThroughCountsThemAndPutsTheTableBack) {
     EXPECT_EQ(Sys.stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 5);
 
-    EXPECT_EQ(fake.Counts(), (std::array<int, OpCount>{1, 0, 2, 1, 1, 1}));
+    EXPECT_EQ(fake.Counts(), (std::array<int, OpCount>{1, 0, 2, 1, 1, 1, 0}));
     const std::vector<Call>& log = fake.Log();
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].op, Op::Open);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace popr::dump {
+namespace popr::cli {
 
 // The header lines of the zones that popr writes from the zones table at
 // path, in order; false and why when it cannot be read. A table that popr
@@ -17,4 +17,11 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
 // The remark of a header line: the text after its "#", trimmed.
 std::string Remark(const std::string& header);
 
-}  // namespace popr::dump
+// The name of the zone of a header line, for matching the zones of two
+// tables: the first word of its remark after the zone's number, up to a
+// blank, a comma, a semicolon or a parenthesis ("#3 Europe/Moscow (a link
+// to ...)" is Europe/Moscow, "#2 Moscow, with ..." is Moscow); the remark
+// when there is no such word.
+std::string ZoneName(const std::string& header);
+
+}  // namespace popr::cli

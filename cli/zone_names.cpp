@@ -1,4 +1,4 @@
-#include "popr-dump/zone_names.h"
+#include "cli/zone_names.h"
 
 #include <cstring>
 #include <deque>
@@ -9,7 +9,7 @@
 #include "text/strings.h"
 #include "translator/reading.h"
 
-namespace popr::dump {
+namespace popr::cli {
 
 namespace {
 
@@ -41,12 +41,12 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
     return false;
   }
   std::string bytes;
-  cli::FileRead read;
+  FileRead read;
   if (std::string_view(path) == "-") {
     read.opened = true;
-    read.error = cli::ReadAll(0, bytes);
+    read.error = ReadAll(0, bytes);
   } else {
-    read = cli::ReadRegularFile(path, bytes);
+    read = ReadRegularFile(path, bytes);
   }
   if (read.kind != nullptr) {
     why = "not a regular file";
@@ -64,10 +64,21 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
   return true;
 }
 
+std::string ZoneName(const std::string& header) {
+  std::string remark = Remark(header);
+  size_t start = remark.find_first_not_of("0123456789");
+  if (start == std::string::npos || (start > 0 && remark[start] != ' ' && remark[start] != '\t')) start = 0;
+  start = remark.find_first_not_of(" \t", start);
+  if (start == std::string::npos) return remark;
+  size_t end = remark.find_first_of(" \t,;(", start);
+  std::string name = remark.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return name.empty() ? remark : name;
+}
+
 std::string Remark(const std::string& header) {
   String text(header);
   if (text.StartsWith('#')) text = SubString(text, 2, 255);
   return std::string(Trim(text).View());
 }
 
-}  // namespace popr::dump
+}  // namespace popr::cli

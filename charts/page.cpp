@@ -1,0 +1,308 @@
+#include "charts/page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "calendar/dates.h"
+#include "cli/display_text.h"
+#include "translator/table_text.h"
+
+namespace popr::charts {
+
+namespace {
+
+// The plot area of a zone chart, in the SVG's own units.
+constexpr int Width = 760, Height = 250;
+constexpr int Left = 60, Right = 20, Top = 18, Bottom = 46;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+int YearOf(Date day) {
+  int16_t d, m, y;
+  return DateToDMY(day, d, m, y) ? y : (day < 0 ? MinYear : MaxYear);
+}
+
+Date FirstOfYear(int year) {
+  year = std::clamp(year, static_cast<int>(MinYear), static_cast<int>(MaxYear));
+  return DMYtoDate(1, 1, static_cast<int16_t>(year));
+}
+
+// A step that gives about count ticks over span.
+double TickStep(double span, const std::vector<double>& steps, int count) {
+  for (double step : steps) {
+    if (span / step <= count) return step;
+  }
+  return steps.back();
+}
+
+std::string HoursText(RecordKind kind, double value) {
+  if (kind == RecordKind::Tzn || value == std::floor(value)) return std::to_string(static_cast<long long>(value));
+  return TmzValueText(static_cast<float>(value)).text;
+}
+
+// The entries as a step chart draws them: in day order, no bad date, the
+// days outside the calendar left out.
+std::vector<ZoneStep> Drawable(const std::vector<ZoneStep>& steps) {
+  std::vector<ZoneStep> drawn;
+  for (const ZoneStep& step : steps) {
+    if (step.day >= MinDate && step.day <= MaxDate) drawn.push_back(step);
+  }
+  std::stable_sort(drawn.begin(), drawn.end(), [](const ZoneStep& a, const ZoneStep& b) { return a.day < b.day; });
+  return drawn;
+}
+
+// The days and hours a zone chart shows, and where they go.
+struct Frame {
+  Date lo, hi;  // the first and the day after the last day shown
+  double vlo, vhi;
+  double X(Date day) const {
+    double at = static_cast<double>(std::clamp(day, lo, hi) - lo) / static_cast<double>(hi - lo);
+    return Left + at * (Width - Left - Right);
+  }
+  double Y(double value) const { return Top + (vhi - value) / (vhi - vlo) * (Height - Top - Bottom); }
+};
+
+Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std::vector<Run>& runs) {
+  Date first = MaxDate, last = MinDate;
+  auto take = [&](Date day) {
+    if (day == MinDate || day == MaxDate || day == BadDate) return;
+    first = std::min(first, day);
+    last = std::max(last, day);
+  };
+  for (const auto* side : sides) {
+    for (const ZoneStep& step : *side) take(step.day);
+  }
+  for (const Run& run : runs) take(run.first);
+  int from = 1970, to = 2030;
+  if (first <= last) {
+    from = YearOf(first);
+    to = YearOf(last) + 1;
+    int pad = std::max(5, (to - from) / 10);
+    from -= pad;
+    to += pad;
+  }
+  Frame frame{FirstOfYear(from), FirstOfYear(to), 0, 0};
+  if (frame.hi <= frame.lo) frame.hi = frame.lo + 366;
+  double vmin = 1e9, vmax = -1e9;
+  for (const auto* side : sides) {
+    std::vector<ZoneStep> drawn = Drawable(*side);
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      Date end = k + 1 < drawn.size() ? drawn[k + 1].day : MaxDate;
+      if (end < frame.lo || drawn[k].day > frame.hi) continue;
+      vmin = std::min(vmin, static_cast<double>(drawn[k].value));
+      vmax = std::max(vmax, static_cast<double>(drawn[k].value));
+    }
+  }
+  if (vmin > vmax) vmin = vmax = 0;
+  double pad = std::max(0.5, (vmax - vmin) * 0.1);
+  frame.vlo = std::floor(vmin - pad);
+  frame.vhi = std::ceil(vmax + pad);
+  return frame;
+}
+
+}  // namespace
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : cli::Utf8Text(text)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    }
+  }
+  return out;
+}
+
+Page::Page(std::string title) : title_(std::move(title)) {}
+
+void Page::Heading(const std::string& text) { body_ += "<h2>" + Escaped(text) + "</h2>\n"; }
+
+void Page::Paragraph(const std::string& text) { body_ += "<p>" + Escaped(text) + "</p>\n"; }
+
+void Page::Listing(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  body_ += "<pre class=\"listing\">";
+  for (const std::string& line : lines) body_ += Escaped(line) + "\n";
+  body_ += "</pre>\n";
+}
+
+void Page::ZoneChart(const std::string& zone, RecordKind kind, const std::vector<ZoneStep>* old,
+                     const std::vector<ZoneStep>& now, const std::vector<Run>& runs) {
+  std::vector<const std::vector<ZoneStep>*> sides = {&now};
+  if (old != nullptr) sides.push_back(old);
+  Frame frame = FrameOf(sides, runs);
+  std::string id = "chart" + std::to_string(++charts_);
+  std::string svg = "<svg class=\"zone-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
+                    std::to_string(Width) + " " + std::to_string(Height) + "\" data-zone=\"" + Escaped(zone) +
+                    "\">\n<title id=\"" + id + "\">" + Escaped(zone) + ": corrections over the years" +
+                    (old != nullptr ? ", old and new" : "") + "</title>\n";
+  // The runs that differ, under everything else.
+  for (const Run& run : runs) {
+    double x1 = frame.X(run.first), x2 = frame.X(run.last == MaxDate ? frame.hi : run.last + 1);
+    svg += "<rect class=\"run\" x=\"" + Number(x1) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
+           Number(std::max(2.0, x2 - x1)) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
+  }
+  // Axes: years along the bottom, hours up the left.
+  int fromYear = YearOf(frame.lo), toYear = YearOf(frame.hi);
+  auto yearStep = static_cast<int>(TickStep(toYear - fromYear, {1, 2, 5, 10, 20, 25, 50, 100, 200, 500, 1000}, 10));
+  for (int year = (fromYear + yearStep - 1) / yearStep * yearStep; year <= toYear; year += yearStep) {
+    double x = frame.X(FirstOfYear(year));
+    svg += "<line class=\"grid\" x1=\"" + Number(x) + "\" y1=\"" + std::to_string(Top) + "\" x2=\"" + Number(x) +
+           "\" y2=\"" + std::to_string(Height - Bottom) + "\"/>\n<text class=\"tick\" x=\"" + Number(x) +
+           "\" y=\"" + std::to_string(Height - Bottom + 16) + "\" text-anchor=\"middle\">" + std::to_string(year) +
+           "</text>\n";
+  }
+  double hourStep = TickStep(frame.vhi - frame.vlo, {0.25, 0.5, 1, 2, 3, 6, 12, 24, 48}, 8);
+  for (double hour = std::ceil(frame.vlo / hourStep) * hourStep; hour <= frame.vhi + 1e-9; hour += hourStep) {
+    double y = frame.Y(hour);
+    svg += "<line class=\"grid\" x1=\"" + std::to_string(Left) + "\" y1=\"" + Number(y) + "\" x2=\"" +
+           std::to_string(Width - Right) + "\" y2=\"" + Number(y) + "\"/>\n<text class=\"tick\" x=\"" +
+           std::to_string(Left - 6) + "\" y=\"" + Number(y + 4) + "\" text-anchor=\"end\">" +
+           HoursText(kind, hour) + "</text>\n";
+  }
+  svg += "<text class=\"axis\" x=\"" + std::to_string((Left + Width - Right) / 2) + "\" y=\"" +
+         std::to_string(Height - 6) + "\" text-anchor=\"middle\">year</text>\n<text class=\"axis\" x=\"14\" y=\"" +
+         std::to_string((Top + Height - Bottom) / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
+         std::to_string((Top + Height - Bottom) / 2) + ")\">hours</text>\n";
+  // The steps: a line a day range of one correction, the rises between them.
+  auto draw = [&](const std::vector<ZoneStep>& steps, const char* side) {
+    std::vector<ZoneStep> drawn = Drawable(steps);
+    std::string rises;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      Date end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
+      if (end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day) continue;
+      double y = frame.Y(drawn[k].value);
+      svg += std::string("<line class=\"step ") + side + "\" x1=\"" + Number(frame.X(drawn[k].day)) + "\" y1=\"" +
+             Number(y) + "\" x2=\"" + Number(frame.X(end)) + "\" y2=\"" + Number(y) + "\"/>\n";
+      if (k + 1 < drawn.size() && end < frame.hi) {
+        rises += "M" + Number(frame.X(end)) + " " + Number(y) + "V" + Number(frame.Y(drawn[k + 1].value));
+      }
+    }
+    if (!rises.empty()) svg += std::string("<path class=\"rise ") + side + "\" d=\"" + rises + "\"/>\n";
+  };
+  if (old != nullptr) draw(*old, "old");
+  draw(now, "new");
+  svg += "<rect class=\"frame\" x=\"" + std::to_string(Left) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
+         std::to_string(Width - Left - Right) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
+  svg += "</svg>\n";
+  body_ += "<figure>\n" + svg + "<figcaption>" + Escaped(zone) +
+           (old != nullptr ? ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>" +
+                                 std::string(runs.empty() ? "" : ", <span class=\"key-run\">differing</span>")
+                           : std::string()) +
+           "</figcaption>\n</figure>\n";
+}
+
+void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,
+                       const std::vector<YearRecord>& now) {
+  // A row a year, the years of both sides.
+  std::map<int, std::pair<const YearRecord*, const YearRecord*>> years;
+  if (old != nullptr) {
+    for (const YearRecord& record : *old) years[YearOf(record.yearStart)].first = &record;
+  }
+  for (const YearRecord& record : now) years[YearOf(record.yearStart)].second = &record;
+  constexpr int Row = 16, Head = 26, Foot = 26, Label = 50;
+  int height = Head + Foot + Row * static_cast<int>(std::max<size_t>(years.size(), 1));
+  std::string id = "chart" + std::to_string(++charts_);
+  std::string svg = "<svg class=\"summer-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
+                    std::to_string(Width) + " " + std::to_string(height) + "\">\n<title id=\"" + id + "\">" +
+                    Escaped(title) + "</title>\n";
+  // The saving of each year stands at the right, after the bars.
+  constexpr int Saving = 90;
+  double plot = Width - Label - Right - Saving;
+  auto x = [&](int year, Date day) {
+    Date start = FirstOfYear(year);
+    double at = std::clamp(static_cast<double>(day - start) / 366.0, 0.0, 1.0);
+    return Label + at * plot;
+  };
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int month = 1; month <= 12; ++month) {
+    double at = Label + static_cast<double>(DMYtoDate(1, static_cast<int16_t>(month), 2001) - DMYtoDate(1, 1, 2001)) /
+                            366.0 * plot;
+    svg += "<line class=\"grid\" x1=\"" + Number(at) + "\" y1=\"" + std::to_string(Head - 6) + "\" x2=\"" +
+           Number(at) + "\" y2=\"" + std::to_string(height - Foot) + "\"/>\n<text class=\"tick\" x=\"" +
+           Number(at + 2) + "\" y=\"" + std::to_string(Head - 10) + "\">" + months[month - 1] + "</text>\n";
+  }
+  svg += "<text class=\"axis\" x=\"" + std::to_string(Label + static_cast<int>(plot) / 2) + "\" y=\"" +
+         std::to_string(height - 6) + "\" text-anchor=\"middle\">summer time, day of the year</text>\n";
+  svg += "<text class=\"tick\" x=\"" + std::to_string(Width - Right) + "\" y=\"" + std::to_string(Head - 10) +
+         "\" text-anchor=\"end\">saving, hours</text>\n";
+  // A period a bar: from the switch into summer time to the switch back, or
+  // at both ends of the year when the switch back comes first.
+  auto bars = [&](const YearRecord& record, int year, double y, double h, const char* side) {
+    Date into = record.summerSwitch.D, back = record.winterSwitch.D;
+    if (into == BadDate || back == BadDate) return;
+    std::vector<std::pair<Date, Date>> periods;
+    if (into < back) {
+      periods.push_back({into, back});
+    } else {
+      periods.push_back({FirstOfYear(year), back});
+      periods.push_back({into, FirstOfYear(year + 1)});
+    }
+    for (auto [from, to] : periods) {
+      svg += std::string("<rect class=\"period ") + side + "\" x=\"" + Number(x(year, from)) + "\" y=\"" +
+             Number(y) + "\" width=\"" + Number(std::max(1.0, x(year, to) - x(year, from))) + "\" height=\"" +
+             Number(h) + "\"/>\n";
+    }
+  };
+  int row = 0;
+  for (const auto& [year, pair] : years) {
+    double top = Head + Row * row++;
+    const auto& [was, is] = pair;
+    bool differs = old != nullptr && (was == nullptr || is == nullptr || !SameRecord(*was, *is));
+    if (differs) {
+      svg += "<rect class=\"changed\" x=\"0\" y=\"" + Number(top) + "\" width=\"" + std::to_string(Width) +
+             "\" height=\"" + std::to_string(Row) + "\"/>\n";
+    }
+    svg += "<text class=\"tick\" x=\"" + std::to_string(Label - 6) + "\" y=\"" + Number(top + 12) +
+           "\" text-anchor=\"end\">" + std::to_string(year) + "</text>\n";
+    if (old != nullptr) {
+      if (was != nullptr) bars(*was, year, top + 2, 5, "old");
+      if (is != nullptr) bars(*is, year, top + 8, 6, "new");
+    } else if (is != nullptr) {
+      bars(*is, year, top + 3, 10, "new");
+    }
+    std::string saving = is != nullptr ? std::to_string(is->value) : "none";
+    if (old != nullptr && (was == nullptr || is == nullptr || was->value != is->value)) {
+      saving += " (was " + (was != nullptr ? std::to_string(was->value) : std::string("none")) + ")";
+    }
+    svg += "<text class=\"tick saving\" x=\"" + std::to_string(Width - Right) + "\" y=\"" + Number(top + 12) +
+           "\" text-anchor=\"end\">" + saving + "</text>\n";
+  }
+  svg += "</svg>\n";
+  body_ += "<figure>\n" + svg + "<figcaption>" + Escaped(title) + "</figcaption>\n</figure>\n";
+}
+
+std::string Page::Html() const {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title_) +
+         "</title>\n<style>\n"
+         "body { font: 15px/1.4 sans-serif; margin: 2em auto; max-width: 820px; color: #222; }\n"
+         "h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 2em; }\n"
+         "pre.listing { background: #f6f6f6; padding: 0.6em; overflow-x: auto; font-size: 13px; }\n"
+         "figure { margin: 1em 0; } figcaption { font-size: 13px; color: #555; }\n"
+         "svg { width: 100%; height: auto; background: #fff; }\n"
+         ".grid { stroke: #e4e4e4; stroke-width: 1; }\n"
+         ".frame { fill: none; stroke: #888; stroke-width: 1; }\n"
+         ".tick { font-size: 11px; fill: #555; } .axis { font-size: 12px; fill: #333; }\n"
+         ".step.new, .rise.new { stroke: #1f6fb5; stroke-width: 2.5; fill: none; }\n"
+         ".step.old, .rise.old { stroke: #d08a1e; stroke-width: 2; stroke-dasharray: 5 3; fill: none; }\n"
+         ".run { fill: #dc322f; fill-opacity: 0.16; }\n"
+         ".changed { fill: #dc322f; fill-opacity: 0.10; }\n"
+         ".period.new { fill: #1f6fb5; } .period.old { fill: #d08a1e; }\n"
+         ".key-new { color: #1f6fb5; font-weight: bold; } .key-old { color: #d08a1e; font-weight: bold; }\n"
+         ".key-run { background: rgba(220, 50, 47, 0.16); }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         Escaped(title_) + "</h1>\n" + body_ + "</body>\n</html>\n";
+}
+
+}  // namespace popr::charts

@@ -1,0 +1,53 @@
+// Pictures of record sets for an operator's eye: one self-contained HTML
+// page, its styles and SVG charts inline, with no script, font or image from
+// elsewhere, so that it works offline, from a mail or a ticket. popr-diff
+// draws old against new, popr-dump --html one set alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/kinds.h"
+#include "records/record_set.h"
+
+namespace popr::charts {
+
+// Days to shade: a run on which old and new differ.
+struct Run {
+  Date first, last;
+};
+
+class Page {
+ public:
+  explicit Page(std::string title);
+
+  void Heading(const std::string& text);
+  void Paragraph(const std::string& text);
+  // Lines of a listing, as the program prints them.
+  void Listing(const std::vector<std::string>& lines);
+
+  // A step chart of a zone's corrections over the years, axes labelled in
+  // years and hours: the new entries (and the old ones, dashed, when given),
+  // the runs where they differ shaded. Entries not in day order, or with
+  // the bad date, are drawn in day order without the bad dates.
+  void ZoneChart(const std::string& zone, RecordKind kind, const std::vector<ZoneStep>* old,
+                 const std::vector<ZoneStep>& now, const std::vector<Run>& runs);
+
+  // Each year's summer period, January to December, the old year's above
+  // the new one's; the years that differ marked.
+  void SummerChart(const std::string& title, const std::vector<YearRecord>* old,
+                   const std::vector<YearRecord>& now);
+
+  std::string Html() const;
+
+ private:
+  std::string title_;
+  std::string body_;
+  int charts_ = 0;
+};
+
+// Text for HTML: &, <, > and quotes escaped; bytes that are not UTF-8 taken
+// as code page 866, as the names of the tables are.
+std::string Escaped(const std::string& text);
+
+}  // namespace popr::charts
