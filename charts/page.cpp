@@ -33,16 +33,18 @@ Date FirstOfYear(int year) {
   return DMYtoDate(1, 1, static_cast<int16_t>(year));
 }
 
-// A step that gives about count ticks over span.
+// A step that gives at most about count ticks over span: one of steps, or
+// for a span beyond them (a value no zone has, but a record may hold) a
+// power of ten.
 double TickStep(double span, const std::vector<double>& steps, int count) {
   for (double step : steps) {
     if (span / step <= count) return step;
   }
-  return steps.back();
+  return std::pow(10.0, std::ceil(std::log10(span / count)));
 }
 
-std::string HoursText(RecordKind kind, double value) {
-  if (kind == RecordKind::Tzn || value == std::floor(value)) return std::to_string(static_cast<long long>(value));
+std::string HoursText(double value) {
+  if (value == std::floor(value) && std::abs(value) < 1e15) return std::to_string(static_cast<long long>(value));
   return TmzValueText(static_cast<float>(value)).text;
 }
 
@@ -100,7 +102,8 @@ Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std:
     }
   }
   if (vmin > vmax) vmin = vmax = 0;
-  double pad = std::max(0.5, (vmax - vmin) * 0.1);
+  // Room above and below, enough to tell the bounds apart at any size.
+  double pad = std::max({0.5, (vmax - vmin) * 0.1, std::abs(vmin) * 1e-6, std::abs(vmax) * 1e-6});
   frame.vlo = std::floor(vmin - pad);
   frame.vhi = std::ceil(vmax + pad);
   return frame;
@@ -136,21 +139,29 @@ void Page::Listing(const std::vector<std::string>& lines) {
   body_ += "</pre>\n";
 }
 
-void Page::ZoneChart(const std::string& zone, RecordKind kind, const std::vector<ZoneStep>* old,
-                     const std::vector<ZoneStep>& now, const std::vector<Run>& runs) {
+void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
+                     const std::vector<ZoneStep>& now, const std::vector<Run>& runs, const std::string& note) {
+  std::string named = note.empty() ? zone : zone + " (" + note + ")";
   std::vector<const std::vector<ZoneStep>*> sides = {&now};
   if (old != nullptr) sides.push_back(old);
   Frame frame = FrameOf(sides, runs);
   std::string id = "chart" + std::to_string(++charts_);
   std::string svg = "<svg class=\"zone-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
                     std::to_string(Width) + " " + std::to_string(Height) + "\" data-zone=\"" + Escaped(zone) +
-                    "\">\n<title id=\"" + id + "\">" + Escaped(zone) + ": corrections over the years" +
+                    "\">\n<title id=\"" + id + "\">" + Escaped(named) + ": corrections over the years" +
                     (old != nullptr ? ", old and new" : "") + "</title>\n";
   // The runs that differ, under everything else.
   for (const Run& run : runs) {
     double x1 = frame.X(run.first), x2 = frame.X(run.last == MaxDate ? frame.hi : run.last + 1);
     svg += "<rect class=\"run\" x=\"" + Number(x1) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
            Number(std::max(2.0, x2 - x1)) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
+    // A run of a few days is a sliver at this scale: a mark above the plot
+    // shows where it is.
+    if (x2 - x1 < 6) {
+      double at = (x1 + x2) / 2;
+      svg += "<path class=\"run-mark\" d=\"M" + Number(at - 5) + " 3H" + Number(at + 5) + "L" + Number(at) + " " +
+             std::to_string(Top - 2) + "Z\"/>\n";
+    }
   }
   // Axes: years along the bottom, hours up the left.
   int fromYear = YearOf(frame.lo), toYear = YearOf(frame.hi);
@@ -163,12 +174,14 @@ void Page::ZoneChart(const std::string& zone, RecordKind kind, const std::vector
            "</text>\n";
   }
   double hourStep = TickStep(frame.vhi - frame.vlo, {0.25, 0.5, 1, 2, 3, 6, 12, 24, 48}, 8);
-  for (double hour = std::ceil(frame.vlo / hourStep) * hourStep; hour <= frame.vhi + 1e-9; hour += hourStep) {
+  double firstHour = std::ceil(frame.vlo / hourStep) * hourStep;
+  for (int k = 0; firstHour + k * hourStep <= frame.vhi + 1e-9; ++k) {
+    double hour = firstHour + k * hourStep;
     double y = frame.Y(hour);
     svg += "<line class=\"grid\" x1=\"" + std::to_string(Left) + "\" y1=\"" + Number(y) + "\" x2=\"" +
            std::to_string(Width - Right) + "\" y2=\"" + Number(y) + "\"/>\n<text class=\"tick\" x=\"" +
            std::to_string(Left - 6) + "\" y=\"" + Number(y + 4) + "\" text-anchor=\"end\">" +
-           HoursText(kind, hour) + "</text>\n";
+           HoursText(hour) + "</text>\n";
   }
   svg += "<text class=\"axis\" x=\"" + std::to_string((Left + Width - Right) / 2) + "\" y=\"" +
          std::to_string(Height - 6) + "\" text-anchor=\"middle\">year</text>\n<text class=\"axis\" x=\"14\" y=\"" +
@@ -195,11 +208,12 @@ void Page::ZoneChart(const std::string& zone, RecordKind kind, const std::vector
   svg += "<rect class=\"frame\" x=\"" + std::to_string(Left) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
          std::to_string(Width - Left - Right) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
   svg += "</svg>\n";
-  body_ += "<figure>\n" + svg + "<figcaption>" + Escaped(zone) +
+  // The name first, where an eye going down the page looks for it.
+  body_ += "<figure>\n<figcaption><b>" + Escaped(zone) + "</b>" + (note.empty() ? "" : " (" + Escaped(note) + ")") +
            (old != nullptr ? ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>" +
                                  std::string(runs.empty() ? "" : ", <span class=\"key-run\">differing</span>")
                            : std::string()) +
-           "</figcaption>\n</figure>\n";
+           "</figcaption>\n" + svg + "</figure>\n";
 }
 
 void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,
@@ -280,7 +294,11 @@ void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* 
            "\" text-anchor=\"end\">" + saving + "</text>\n";
   }
   svg += "</svg>\n";
-  body_ += "<figure>\n" + svg + "<figcaption>" + Escaped(title) + "</figcaption>\n</figure>\n";
+  body_ += "<figure>\n<figcaption><b>" + Escaped(title) + "</b>" +
+           (old != nullptr ? ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>, "
+                             "<span class=\"key-changed\">differing years</span>"
+                           : "") +
+           "</figcaption>\n" + svg + "</figure>\n";
 }
 
 std::string Page::Html() const {
@@ -289,18 +307,18 @@ std::string Page::Html() const {
          "body { font: 15px/1.4 sans-serif; margin: 2em auto; max-width: 820px; color: #222; }\n"
          "h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 2em; }\n"
          "pre.listing { background: #f6f6f6; padding: 0.6em; overflow-x: auto; font-size: 13px; }\n"
-         "figure { margin: 1em 0; } figcaption { font-size: 13px; color: #555; }\n"
+         "figure { margin: 1.5em 0; } figcaption { font-size: 14px; color: #444; margin-bottom: 0.3em; }\n"
          "svg { width: 100%; height: auto; background: #fff; }\n"
          ".grid { stroke: #e4e4e4; stroke-width: 1; }\n"
          ".frame { fill: none; stroke: #888; stroke-width: 1; }\n"
          ".tick { font-size: 11px; fill: #555; } .axis { font-size: 12px; fill: #333; }\n"
          ".step.new, .rise.new { stroke: #1f6fb5; stroke-width: 2.5; fill: none; }\n"
          ".step.old, .rise.old { stroke: #d08a1e; stroke-width: 2; stroke-dasharray: 5 3; fill: none; }\n"
-         ".run { fill: #dc322f; fill-opacity: 0.16; }\n"
+         ".run { fill: #dc322f; fill-opacity: 0.16; } .run-mark { fill: #dc322f; }\n"
          ".changed { fill: #dc322f; fill-opacity: 0.10; }\n"
          ".period.new { fill: #1f6fb5; } .period.old { fill: #d08a1e; }\n"
          ".key-new { color: #1f6fb5; font-weight: bold; } .key-old { color: #d08a1e; font-weight: bold; }\n"
-         ".key-run { background: rgba(220, 50, 47, 0.16); }\n"
+         ".key-run { background: rgba(220, 50, 47, 0.16); } .key-changed { background: rgba(220, 50, 47, 0.10); }\n"
          "</style>\n</head>\n<body>\n<h1>" +
          Escaped(title_) + "</h1>\n" + body_ + "</body>\n</html>\n";
 }

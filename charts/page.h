@@ -30,8 +30,10 @@ class Page {
   // years and hours: the new entries (and the old ones, dashed, when given),
   // the runs where they differ shaded. Entries not in day order, or with
   // the bad date, are drawn in day order without the bad dates.
-  void ZoneChart(const std::string& zone, RecordKind kind, const std::vector<ZoneStep>* old,
-                 const std::vector<ZoneStep>& now, const std::vector<Run>& runs);
+  // note, when given, follows the zone's name in the title and caption
+  // ("only in the new file").
+  void ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
+                 const std::vector<ZoneStep>& now, const std::vector<Run>& runs, const std::string& note = "");
 
   // Each year's summer period, January to December, the old year's above
   // the new one's; the years that differ marked.

@@ -40,7 +40,7 @@ TEST(ZoneChart, DrawsAStepPerEntryAndShadesEachRun) {
   std::vector<ZoneStep> old = {{MinDate, 3}, {Day(1, 4, 1981), 4}};
   std::vector<ZoneStep> now = {{MinDate, 3}, {Day(1, 4, 1981), 4}, {Day(1, 10, 1981), 3}};
   std::vector<charts::Run> runs = {{Day(1, 10, 1981), MaxDate}};
-  page.ZoneChart("Europe/Moscow", RecordKind::Tmz, &old, now, runs);
+  page.ZoneChart("Europe/Moscow", &old, now, runs);
   std::string html = page.Html();
   EXPECT_EQ(Occurrences(html, "class=\"zone-chart\""), 1u);
   EXPECT_EQ(Occurrences(html, "<line class=\"step new\""), 3u);
@@ -57,7 +57,7 @@ TEST(ZoneChart, DrawsAStepPerEntryAndShadesEachRun) {
 TEST(ZoneChart, EntriesOutOfOrderAreDrawnInDayOrderWithoutTheBadDate) {
   Page page("t");
   std::vector<ZoneStep> now = {{MinDate, 2}, {Day(1, 1, 2000), 3}, {BadDate, 5}, {Day(1, 1, 1990), 4}};
-  page.ZoneChart("record 1", RecordKind::Tzn, nullptr, now, {});
+  page.ZoneChart("record 1", nullptr, now, {});
   std::string html = page.Html();
   std::vector<double> starts = StartsOf(html, "step new");
   ASSERT_EQ(starts.size(), 3u);
@@ -93,7 +93,7 @@ TEST(SummerChart, ABarAPeriodTwoWhereItCrossesTheNewYear) {
 
 TEST(Page, NamesNothingOutsideItself) {
   Page page("a <b> & \"c\"");
-  page.ZoneChart("Z", RecordKind::Tmz, nullptr, {{MinDate, 1}}, {});
+  page.ZoneChart("Z", nullptr, {{MinDate, 1}}, {});
   page.SummerChart("s", nullptr, {Year(2010, 1, Day(28, 3, 2010), Day(31, 10, 2010))});
   std::string html = page.Html();
   for (const char* outside : {"src=", "href=", "url(", "<script", "<link", "@import"}) {

@@ -34,6 +34,11 @@ class HeaderNames : public TableObserver {
 
 }  // namespace
 
+std::string TableFileName(const std::string& argument) {
+  if (argument == "-" || argument.size() > String::Capacity) return argument;
+  return std::string(DefaultExtension(String(std::string_view(argument)), "txt").View());
+}
+
 bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::string& why) {
   headers.clear();
   if (std::strlen(path) > String::Capacity) {

@@ -8,6 +8,10 @@
 
 namespace popr::cli {
 
+// The file popr opens for a table named argument: with ".txt" added when the
+// name has no extension; "-" (the standard input) as it is.
+std::string TableFileName(const std::string& argument);
+
 // The header lines of the zones that popr writes from the zones table at
 // path, in order; false and why when it cannot be read. A table that popr
 // stops on (a malformed value, one out of range) gives the zones written

@@ -1,7 +1,8 @@
 // Random record files through popr-dump's in-process entry. The first byte
-// chooses the kind (tmz, tzn, som), the form (listing, JSON, source) and
-// whether the same bytes also serve as the --names zones table; the rest is
-// the record file. Both standard streams go to /dev/null.
+// chooses the kind (tmz, tzn, som), the form (listing, JSON, source),
+// whether the same bytes also serve as the --names zones table and whether
+// a page is drawn; the rest is the record file. Both standard streams go to
+// /dev/null.
 
 #include <fcntl.h>
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dir.Write("records", std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   static const char* const kinds[] = {"tmz", "tzn", "som", "TMZ"};
   static const char* const forms[] = {nullptr, "--json", "--source", "--json"};
-  const char* argv[8];
+  const std::string page = dir.Path("page.html");
+  const char* argv[10];
   int argc = 0;
   argv[argc++] = "popr-dump";
   if (const char* form = forms[(choice >> 2) & 3]; form != nullptr) argv[argc++] = form;
@@ -30,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice & 0x10) {
     argv[argc++] = "--names";
     argv[argc++] = path.c_str();
+  }
+  if (choice & 0x20) {
+    argv[argc++] = "--html";
+    argv[argc++] = page.c_str();
   }
   argv[argc++] = path.c_str();
   argv[argc] = nullptr;

@@ -82,7 +82,8 @@ class Diff {
   bool Pairs(std::vector<FilePair>& pairs) {
     const char* old = options_.operands[0];
     const char* now = options_.operands[1];
-    bool oldFolder = IsFolder(old), newFolder = IsFolder(now);
+    bool oldFolder = false, newFolder = false;
+    if (!IsFolder(old, oldFolder) || !IsFolder(now, newFolder)) return false;
     if (oldFolder != newFolder) {
       program_.UsageMistake(std::string(oldFolder ? old : now) + " is a folder, " + (oldFolder ? now : old) +
                             " is not: give two record files or two folders");
@@ -110,10 +111,10 @@ class Diff {
 
   // Reads the names tables that were given; false when one cannot be read.
   bool ReadNames() {
-    for (auto [path, headers] : {std::pair{options_.oldNames, &oldHeaders_}, std::pair{options_.newNames, &newHeaders_}}) {
-      if (path == nullptr) continue;
-      std::string why;
-      if (!cli::ReadZoneHeaders(path, *headers, why)) {
+    for (auto [table, headers] : {std::pair{options_.oldNames, &oldHeaders_}, std::pair{options_.newNames, &newHeaders_}}) {
+      if (table == nullptr) continue;
+      std::string path = cli::TableFileName(table), why;
+      if (!cli::ReadZoneHeaders(path.c_str(), *headers, why)) {
         if (!program_.BreakCame()) program_.FileTrouble(path, why);
         return false;
       }
@@ -162,9 +163,18 @@ class Diff {
   bool Different() const { return different_; }
 
  private:
-  static bool IsFolder(const char* path) {
+  // Whether path is a folder; false after a message when it cannot be
+  // told (the standard input is a file).
+  bool IsFolder(const char* path, bool& folder) {
+    folder = false;
+    if (std::string_view(path) == "-") return true;
     struct stat status;
-    return OsStat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    if (OsStat(path, &status) != 0) {
+      if (!program_.BreakCame()) program_.FileTrouble(path, std::strerror(errno));
+      return false;
+    }
+    folder = S_ISDIR(status.st_mode);
+    return true;
   }
 
   bool FolderPairs(const char* old, const char* now, std::vector<FilePair>& pairs) {
@@ -270,6 +280,11 @@ class Diff {
     std::map<std::pair<int, int>, std::vector<charts::Run>> runs;
     std::vector<std::pair<int, int>> order;
     for (const Difference& d : differences) {
+      // A zone renumbered alone does not differ in its corrections.
+      if (d.change != Change::Corrections && d.change != Change::Entry && d.change != Change::ZoneOnlyOld &&
+          d.change != Change::ZoneOnlyNew) {
+        continue;
+      }
       std::pair<int, int> key{d.oldRecord, d.newRecord};
       if (runs.find(key) == runs.end()) order.push_back(key);
       std::vector<charts::Run>& zoneRuns = runs[key];
@@ -296,11 +311,10 @@ class Diff {
           newRecord > 0 ? &now.zones[static_cast<size_t>(newRecord) - 1].steps : nullptr;
       // A zone of one side only is drawn alone.
       if (was == nullptr || is == nullptr) {
-        std::string label = is != nullptr ? ZoneLabel(names.now, newRecord) + " (only in the new file)"
-                                          : ZoneLabel(names.old, oldRecord) + " (only in the old file)";
-        page_->ZoneChart(label, pair.kind, nullptr, is != nullptr ? *is : *was, {});
+        page_->ZoneChart(is != nullptr ? ZoneLabel(names.now, newRecord) : ZoneLabel(names.old, oldRecord), nullptr,
+                         is != nullptr ? *is : *was, {}, is != nullptr ? "only in the new file" : "only in the old file");
       } else {
-        page_->ZoneChart(ZoneLabel(names.now, newRecord), pair.kind, was, *is, runs[{oldRecord, newRecord}]);
+        page_->ZoneChart(ZoneLabel(names.now, newRecord), was, *is, runs[{oldRecord, newRecord}]);
       }
     }
   }
@@ -357,6 +371,10 @@ int RunDiff(int argc, const char* const* argv) {
     line.mistake = options.operands.size() < 2 ? "OLD and NEW are to be given" : "only OLD and NEW are to be given";
   }
   if (line.mistake.empty() && options.all && options.html == nullptr) line.mistake = "--all is for --html";
+  if (line.mistake.empty() && std::string_view(options.operands[0]) == "-" &&
+      std::string_view(options.operands[1]) == "-") {
+    line.mistake = "the standard input (-) can be read once only";
+  }
   if (!line.mistake.empty()) return program->UsageMistake(line.mistake);
 
   auto diff = std::make_unique<Diff>(options, *program);

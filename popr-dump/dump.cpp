@@ -135,9 +135,10 @@ class Dump {
   // Reads the names table when one is given; false when it cannot be read.
   bool ReadNames() {
     if (options_.names == nullptr) return true;
+    namesFile_ = cli::TableFileName(options_.names);
     std::string why;
-    if (cli::ReadZoneHeaders(options_.names, headers_, why)) return true;
-    if (!program_.BreakCame()) program_.FileTrouble(Shown(options_.names), why);
+    if (cli::ReadZoneHeaders(namesFile_.c_str(), headers_, why)) return true;
+    if (!program_.BreakCame()) program_.FileTrouble(Shown(namesFile_.c_str()), why);
     return false;
   }
 
@@ -169,7 +170,7 @@ class Dump {
     }
     if (file.kind != RecordKind::Som && options_.names != nullptr &&
         static_cast<size_t>(records) != headers_.size() && !out_.Failed()) {
-      Note(file.name + ": " + std::to_string(records) + " zone records, but " + Shown(options_.names) +
+      Note(file.name + ": " + std::to_string(records) + " zone records, but " + Shown(namesFile_.c_str()) +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");
     }
     writer_.EndFile(file, records);
@@ -224,7 +225,7 @@ class Dump {
       if (zone.steps.empty()) continue;
       size_t k = static_cast<size_t>(zone.record - 1);
       std::string name = options_.names != nullptr && k < headers_.size() ? cli::ZoneName(headers_[k]) : "";
-      page_->ZoneChart(name.empty() ? "record " + std::to_string(zone.record) : name, file.kind, nullptr,
+      page_->ZoneChart(name.empty() ? "record " + std::to_string(zone.record) : name, nullptr,
                        zone.steps, {});
     }
     zones_.clear();
@@ -286,6 +287,7 @@ class Dump {
   Writer& writer_;
   RecordReader reader_;
   std::vector<std::string> headers_;
+  std::string namesFile_;  // the names table as popr opens it
   std::string why_;
   std::unique_ptr<charts::Page> page_;
   std::vector<ZoneEntries> zones_;  // of the file being read, for the page

@@ -60,16 +60,14 @@ class Sweeper {
       expectStatus(run.status == clean_.status, std::to_string(clean_.status) + " (the reader has gone)");
       if (Names(messages, "standard output")) Broke(fault, "a message for a reader that has gone");
     } else if (call.op == Op::Write && call.fd == 1) {
-      if (fault.err == EPIPE) {
-        expectStatus(run.status == clean_.status, std::to_string(clean_.status) + " (the reader has gone)");
-        if (Names(messages, "standard output")) Broke(fault, "a message for a reader that has gone");
-      } else {
-        expectStatus(run.status == 2, "2");
-        std::string said = std::string(sweep_.program) + ": standard output: " + std::strerror(fault.err);
-        if (!Names(messages, said)) Broke(fault, "no '" + said + "' in: " + run.err);
-      }
+      expectStatus(run.status == 2, "2");
+      std::string said = std::string(sweep_.program) + ": standard output: " + std::strerror(fault.err);
+      if (!Names(messages, said)) Broke(fault, "no '" + said + "' in: " + run.err);
     } else if (call.op == Op::Write && call.fd == 2) {
       expectStatus(run.status == 2, "2");
+    } else if (auto output = sweep_.outputs.find(call.path); output != sweep_.outputs.end()) {
+      expectStatus(run.status == 2, "2");
+      if (!Names(messages, output->second)) Broke(fault, "no message names " + output->second + ": " + run.err);
     } else {
       auto input = sweep_.inputs.find(call.path);
       if (input == sweep_.inputs.end()) {

@@ -8,6 +8,8 @@
 //     status 2, and a message that names that file (as the program shows
 //     it), no other;
 //   - a failed close of a file read whole: nothing changes;
+//   - a failed open, write or close of a file the program writes: status 2
+//     and a message that names that file;
 //   - a failed write of the standard output: status 2 and "PROG: standard
 //     output: REASON", but for a reader that has gone (EPIPE), which ends
 //     the output quietly with the status the run had;
@@ -34,6 +36,8 @@ struct CompanionSweep {
   std::function<StreamsResult()> run;      // the program in-process
   // The files the run reads, by path, with the name its messages give each.
   std::map<std::string, std::string> inputs;
+  // The files it writes (a page), the same way.
+  std::map<std::string, std::string> outputs = {};
 };
 
 // The broken expectations, one line each ("read#2 EIO: status 0, not 2");

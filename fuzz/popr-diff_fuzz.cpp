@@ -1,0 +1,68 @@
+// Random pairs of record files through popr-diff's in-process entry. The
+// first byte chooses the kind (tmz, tzn, som), JSON or the listing, a page
+// and whether each file's bytes also serve as its names table; the next two
+// (little-endian) how many bytes of the rest are the old file, the others
+// being the new one. Then:
+// - the status is 0, 1 or 2, and 2 only with a message;
+// - a file against itself differs in nothing: 0, or 2 when it is refused;
+// - in JSON, every line of the output is one object.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "popr-diff/diff.h"
+#include "tests/support/capture.h"
+#include "tests/support/fuzz_check.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const popr::testkit::TempDir& Directory() {
+  static const popr::testkit::TempDir dir;
+  return dir;
+}
+
+popr::testkit::StreamsResult Diff(uint8_t choice, const std::string& old, const std::string& now) {
+  static const char* const kinds[] = {"tmz", "tzn", "som", "tmz"};
+  const std::string page = Directory().Path("page.html");
+  std::vector<std::string> args = {"--kind", kinds[choice & 3]};
+  if (choice & 4) args.push_back("--json");
+  if (choice & 8) args.insert(args.end(), {"--html", page});
+  if (choice & 0x10) args.insert(args.end(), {"--old-names", old, "--new-names", now});
+  args.insert(args.end(), {old, now});
+  return popr::testkit::RunCompanion(popr::RunDiff, "popr-diff", args);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  uint8_t choice = data[0];
+  size_t rest = size - 3, split = std::min<size_t>(rest, data[1] | data[2] << 8);
+  const char* bytes = reinterpret_cast<const char*>(data + 3);
+  std::string old = Directory().Write("old.txt", std::string(bytes, split));
+  std::string now = Directory().Write("new.txt", std::string(bytes + split, rest - split));
+
+  popr::testkit::StreamsResult pair = Diff(choice, old, now);
+  FUZZ_CHECK(pair.status == 0 || pair.status == 1 || pair.status == 2, "status %d", pair.status);
+  FUZZ_CHECK((pair.status == 2) == !pair.err.empty(), "status %d with the message '%s'", pair.status,
+             pair.err.c_str());
+  if (choice & 4) {
+    for (size_t at = 0; at < pair.out.size();) {
+      size_t end = pair.out.find('\n', at);
+      FUZZ_CHECK(end != std::string::npos, "an unended line");
+      FUZZ_CHECK(pair.out.compare(at, 13, "{\"old_file\":\"") == 0 && pair.out[end - 1] == '}',
+                 "a line that is not an object: %s", pair.out.substr(at, end - at).c_str());
+      at = end + 1;
+    }
+  }
+  popr::testkit::StreamsResult same = Diff(choice, old, old);
+  FUZZ_CHECK(same.status == 0 || same.status == 2, "a file against itself gives %d:\n%s", same.status,
+             same.out.c_str());
+  return 0;
+}
