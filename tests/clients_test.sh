@@ -57,16 +57,17 @@ check check/quoted_line_feed "$(jq -r 'select(.kind == "bad-date" and .file == "
 
 # The README's way for a script to stop on errors only, and on a table that
 # cannot be read: popr-check's status above 1, or an error among the
-# findings (jq -e succeeds when it selects one).
+# findings (jq -e succeeds when any() is true; no finding at all is false).
 stops_on_errors() {
   popr-check --json "$@" > findings.json
   status=$?
   [ "$status" -le 1 ] || return "$status"
-  if jq -e 'select(.severity == "error")' findings.json > /dev/null; then return 1; fi
+  if jq -s -e 'any(.[]; .severity == "error")' findings.json > /dev/null; then return 1; fi
   return 0
 }
 PATH=$build/popr-check:$PATH
-for table in flawed:1 warned:0 missing:2; do
+printf 'TMZ\r\n#1 K\r\n2\r\n' > clean.txt
+for table in flawed:1 warned:0 missing:2 clean:0; do
   stops_on_errors "${table%:*}" 2> /dev/null
   check "check/errors_only/${table%:*}" "$?" "${table#*:}"
 done
