@@ -1,6 +1,7 @@
 # make run:     install what popr and its companions need where that can be
-#               done (tools/install-deps), build popr and run it on the example
-#               tables in examples/; the record files land in $(BUILD)/examples.
+#               done (tools/install-deps), build the programs (linked from
+#               $(BUILD)/bin) and run popr on the example tables in examples/;
+#               the record files land in $(BUILD)/examples.
 # make test:    install what every test needs where that can be done, build
 #               everything and run every test; fail when a part of the build
 #               was left out for want of a package.
@@ -60,11 +61,12 @@ test: deps-test build
 	fi
 
 run: deps-run configure
-	cmake --build $(BUILD) -j $(JOBS) --target popr
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	mkdir -p $(OUT)
 	cd $(OUT) && $(POPR) 1 $(CURDIR)/examples/zones_tmz $(CURDIR)/examples/summer
 	cd $(OUT) && $(POPR) 2 $(CURDIR)/examples/zones_tzn.txt
 	ls -l $(OUT)
+	@echo "make run: the programs are in $(abspath $(BUILD))/bin: ls $(BUILD)/bin"
 
 # The package holds the programs and their files only: nothing else is built.
 package:
