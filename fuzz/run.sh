@@ -42,11 +42,16 @@ for k in "${!harnesses[@]}"; do
   # campaign goes on after a finding.
   options+=(-fork="$workers" -ignore_crashes=1)
   echo "$name: $workers worker(s), $minutes minute(s)"
-  build-fuzz/fuzz/"$name"_fuzz "${options[@]}" "$work/corpus" >"$work/log" 2>&1 &
+  # The harnesses' temporary folders go in the campaign's own: a worker that
+  # libFuzzer ends (a finding, a timeout, the end of a job) leaves its folder
+  # behind, and this one is emptied at the end.
+  mkdir -p "$work/tmp"
+  TMPDIR=$work/tmp build-fuzz/fuzz/"$name"_fuzz "${options[@]}" "$work/corpus" >"$work/log" 2>&1 &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+for name in "${harnesses[@]}"; do rm -rf "build-fuzz/campaign/$name/tmp"; done
 
 # Per harness: executions, coverage (edges and features), corpus, findings.
 for name in "${harnesses[@]}"; do

@@ -13,18 +13,13 @@
 set -uo pipefail
 
 build=$(realpath "$1") source=$(realpath "$2")
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/popr-clients.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 1
+# shellcheck source=support/kit.sh
+source "$(dirname "$0")/support/kit.sh"
+kit_begin clients
 
 popr=$build/popr/popr check=$build/popr-check/popr-check
 dump=$build/popr-dump/popr-dump diff=$build/popr-diff/popr-diff
 
-failed=0 passed=0
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
-check() { # name, got, expected
-  if [[ $2 == "$3" ]]; then passed=$((passed + 1)); else fail "$1" "got '$2', expected '$3'"; fi
-}
 # objects NAME FILE: every line of FILE is one JSON object.
 objects() {
   check "$1/objects" "$(jq -c 'type' "$2" | sort | uniq -c | awk '{print $1, $2}')" "$(wc -l < "$2") \"object\""
@@ -91,5 +86,4 @@ check diff/corrections "$(jq -r 'select(.change == "corrections") |
   "\(.zone) \(.first_day) \(.first_date) \(.last_date) \(.old) \(.new)"' diff.json)" \
   "Kaliningrad 56956 26.10.2014 26.10.2014 2 3"
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+kit_end

@@ -15,13 +15,10 @@ set -uo pipefail
 set -m  # background jobs in their own group, where Ctrl-C is not ignored
 
 readme=$(realpath "$1") build=$(realpath "$2") version=$3 tzdir=$(realpath "$4")
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/popr-conventions.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 1
+# shellcheck source=support/kit.sh
+source "$(dirname "$0")/support/kit.sh"
+kit_begin conventions
 export TZDIR=$tzdir
-
-failed=0 passed=0
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
 
 # Fixtures: tables and record files, small and large.
 printf 'TMZ\r\n#1 A\r\n3\r\n01.04.1981\r\n4\r\n' > clean.txt
@@ -202,5 +199,4 @@ for program in popr-check popr-dump popr-diff; do
   fi
 done
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+kit_end

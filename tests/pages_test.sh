@@ -16,15 +16,9 @@
 set -uo pipefail
 
 build=$(realpath "$1") source=$(realpath "$2") chromium=$3
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/popr-pages.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 1
-
-failed=0 passed=0
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
-check() { # name, got, expected
-  if [[ $2 == "$3" ]]; then passed=$((passed + 1)); else fail "$1" "got '$2', expected '$3'"; fi
-}
+# shellcheck source=support/kit.sh
+source "$(dirname "$0")/support/kit.sh"
+kit_begin pages
 
 popr=$build/popr/popr diff=$build/popr-diff/popr-diff dump=$build/popr-dump/popr-dump
 
@@ -171,5 +165,4 @@ for page in zones.html summer.html dump.html; do
   fi
 done
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+kit_end

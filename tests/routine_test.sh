@@ -16,15 +16,9 @@
 set -uo pipefail
 
 build=$(realpath "$1") source=$(realpath "$2") zic=$3
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/popr-routine.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp" || exit 1
-
-failed=0 passed=0
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
-check() { # name, got, expected
-  if [[ $2 == "$3" ]]; then passed=$((passed + 1)); else fail "$1" "got '$2', expected '$3'"; fi
-}
+# shellcheck source=support/kit.sh
+source "$(dirname "$0")/support/kit.sh"
+kit_begin routine
 
 # The two databases.
 sed -e 's/^3 - MSK 2011 Mar 26 23u$/3 - MSK 2011 Mar 27 23u/' -e 's/^5:45 - %z$/5:40 - %z/' \
@@ -118,5 +112,4 @@ check unknown_zone/said "$(grep -c 'Popr/Nowhere' update.out)" 1
 # Nothing is left beside TALVIK's folder.
 check staging_gone "$(find "$tmp" -maxdepth 1 -name 'talvik.staging.*' | wc -l)" 0
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+kit_end
