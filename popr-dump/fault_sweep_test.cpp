@@ -1,6 +1,6 @@
 // popr-dump with every system call of its runs failed in turn: a names
 // table, zone and summer records, one of them a record popr cannot have
-// made, in each of the three forms.
+// made, in each of the three forms and with a page drawn.
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,16 @@ TEST_P(DumpSweep, EveryFailedCallEndsAsTheMannersSay) {
   std::string summer = dir.Write("a.som", testkit::OpeningRecord() +
                                               testkit::SomRecord(55197, 1, 55283, 7200, 1, 55500, 10800, 1) +
                                               testkit::ClosingRecord());
+  // "PAGE" stands for the page that --html writes.
+  std::string page = dir.Path("page.html");
   std::vector<std::string> args = GetParam().options;
+  for (std::string& arg : args) {
+    if (arg == "PAGE") arg = page;
+  }
   args.insert(args.end(), {"--names", names, zones, summer});
   testkit::CompanionSweep sweep{"popr-dump", [&] { return testkit::RunCompanion(RunDump, "popr-dump", args); },
-                                {{names, names}, {zones, zones}, {summer, summer}}};
+                                {{names, names}, {zones, zones}, {summer, summer}},
+                                {{page, page}}};
   int calls = 0, runs = 0;
   std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
   EXPECT_GE(calls, 12);
@@ -43,7 +49,7 @@ TEST_P(DumpSweep, EveryFailedCallEndsAsTheMannersSay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpSweep,
                          testing::Values(SweepCase{"Listing", {}}, SweepCase{"Json", {"--json"}},
-                                         SweepCase{"Source", {"--source"}}),
+                                         SweepCase{"Source", {"--source"}}, SweepCase{"Page", {"--html", "PAGE"}}),
                          testkit::CaseName());
 
 }  // namespace
