@@ -88,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
     Zones, Pairs,
     testing::Values(
         PairCase{{"Identical"}, "tzn", Tzn2, Tzn2, "", "", "", "", 0},
+        // popr writes an empty zone file for a table without zones.
+        PairCase{{"EmptyFiles"}, "tmz", "", "", "", "", "", "", 0},
+        PairCase{{"EmptyAgainstAZone"}, "tzn", "", Tzn1, "", "", "record 1: only in the new file (record 1)\n",
+                 Files + Zone + "\"change\":\"zone-only-new\",\"zone\":null,\"old_record\":null,\"new_record\":1," +
+                     NoDays + ",\"old\":null,\"new\":null}\n",
+                 1},
         PairCase{{"OneChangeAdded"}, "tzn", Tzn1, Tzn2, "", "",
                  "record 1: from 01.04.1981: 4 (was 3)\n",
                  Files + Zone + "\"change\":\"corrections\",\"zone\":null,\"old_record\":1,\"new_record\":1," +
