@@ -235,7 +235,8 @@ void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* 
   double plot = Width - Label - Right - Saving;
   auto x = [&](int year, Date day) {
     Date start = FirstOfYear(year);
-    double at = std::clamp(static_cast<double>(day - start) / 366.0, 0.0, 1.0);
+    // A record's switch may hold any day at all: the difference in double.
+    double at = std::clamp((static_cast<double>(day) - static_cast<double>(start)) / 366.0, 0.0, 1.0);
     return Label + at * plot;
   };
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

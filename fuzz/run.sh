@@ -46,7 +46,7 @@ for k in "${!harnesses[@]}"; do
   # libFuzzer ends (a finding, a timeout, the end of a job) leaves its folder
   # behind, and this one is emptied at the end.
   mkdir -p "$work/tmp"
-  TMPDIR=$work/tmp build-fuzz/fuzz/"$name"_fuzz "${options[@]}" "$work/corpus" >"$work/log" 2>&1 &
+  TMPDIR=$PWD/$work/tmp build-fuzz/fuzz/"$name"_fuzz "${options[@]}" "$work/corpus" >"$work/log" 2>&1 &
   pids+=($!)
 done
 status=0

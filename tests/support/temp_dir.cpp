@@ -13,10 +13,24 @@
 
 namespace popr::testkit {
 
+namespace {
+
+// $TMPDIR, or /tmp, made absolute the first time it is asked for: a test
+// changes the working folder, and a relative TMPDIR would then name another
+// folder.
+const std::string& TemporaryFolder() {
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string path = base != nullptr && *base != '\0' ? base : "/tmp";
+    return path.front() == '/' ? path : std::filesystem::current_path().string() + "/" + path;
+  }();
+  return folder;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/popr-test-XXXXXX";
+  std::string pattern = TemporaryFolder() + "/popr-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
