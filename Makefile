@@ -54,7 +54,7 @@ deps-test:
 test: deps-test build
 	$(CTEST) -j $(JOBS)
 	@if [ -s $(BUILD)/left-out.txt ]; then \
-	  echo "make test: these tests could not be built, for want of a package:"; \
+	  echo "make test: these could not be built, for want of a package:"; \
 	  sed 's/^/  /' $(BUILD)/left-out.txt; \
 	  echo "  tools/install-deps all installs them"; \
 	  exit 1; \
