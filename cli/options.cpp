@@ -38,12 +38,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, int first,
   // "-": operands come back in order, as option 1; ":": a missing value is ':'.
   std::string shortOptions = "-:h";
   std::vector<option> longOptions;
-  for (const OptionSpec& spec : specs) {
-    longOptions.push_back(option{spec.name, spec.takesValue ? required_argument : no_argument, nullptr,
-                                 spec.letter != 0 ? spec.letter : 0x100 + spec.id});
-    if (spec.letter != 0) {
-      shortOptions += spec.letter;
-      if (spec.takesValue) shortOptions += ':';
+  for (const OptionSpec& wanted : specs) {
+    longOptions.push_back(option{wanted.name, wanted.takesValue ? required_argument : no_argument, nullptr,
+                                 wanted.letter != 0 ? wanted.letter : 0x100 + wanted.id});
+    if (wanted.letter != 0) {
+      shortOptions += wanted.letter;
+      if (wanted.takesValue) shortOptions += ':';
     }
   }
   longOptions.push_back(option{"help", no_argument, nullptr, HelpId});
@@ -76,8 +76,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, int first,
       return line;
     } else {
       int id = c;
-      for (const OptionSpec& spec : specs) {
-        if ((spec.letter != 0 && c == spec.letter) || (spec.letter == 0 && c == 0x100 + spec.id)) id = spec.id;
+      for (const OptionSpec& wanted : specs) {
+        if ((wanted.letter != 0 && c == wanted.letter) || (wanted.letter == 0 && c == 0x100 + wanted.id)) id = wanted.id;
       }
       if (!onOption(id, optarg, line.mistake)) return line;
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "charts/page.h"
@@ -136,15 +138,15 @@ class Diff {
     if (options_.html != nullptr) Draw(pair, old, now, names, differences);
   }
 
-  // The differences of files on one side only.
-  void OnlyOneSide(const std::vector<Difference>& differences) {
-    if (differences.empty()) return;
-    for (const Difference& d : differences) Count(d);
+  // The files of two folders found on one side only, after the pairs.
+  void OnlyOneSide() {
+    if (oneSide_.empty()) return;
+    for (const Difference& d : oneSide_) Count(d);
     if (options_.quiet) return;
-    for (const Difference& d : differences) {
+    for (const Difference& d : oneSide_) {
       program_.Out().Put(options_.json ? JsonLine(d) + "\n" : ListingLines({d}).front() + "\n");
     }
-    if (page_ != nullptr) page_->Listing(ListingLines(differences));
+    if (page_ != nullptr) page_->Listing(ListingLines(oneSide_));
   }
 
   // The page, when one was asked for.
@@ -217,14 +219,10 @@ class Diff {
       }
     }
     folders_ = true;
-    pendingOneSide_ = oneSide;
+    oneSide_ = std::move(oneSide);
     return true;
   }
 
- public:
-  const std::vector<Difference>& PendingOneSide() const { return pendingOneSide_; }
-
- private:
   static std::string Join(const char* folder, const std::string& name) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
@@ -332,7 +330,7 @@ class Diff {
   cli::Program& program_;
   std::vector<std::string> oldHeaders_, newHeaders_;
   std::unique_ptr<charts::Page> page_;
-  std::vector<Difference> pendingOneSide_;
+  std::vector<Difference> oneSide_;  // files of two folders on one side only
   bool folders_ = false;
   bool different_ = false;
 };
@@ -385,7 +383,7 @@ int RunDiff(int argc, const char* const* argv) {
     if (program->BreakCame() || program->Out().Failed()) break;
     diff->Compare(pair);
   }
-  diff->OnlyOneSide(diff->PendingOneSide());
+  diff->OnlyOneSide();
   diff->WritePage();
   if (diff->Different()) program->Note(cli::Found);
   return program->Finish();
