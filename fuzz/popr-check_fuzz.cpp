@@ -3,7 +3,8 @@
 // It is checked through the in-process entry and compiled by popr itself,
 // in-process too; then what the checker saw the compilers store must be what
 // popr wrote, record for record, both must have ended the same way, and
-// every bad date popr wrote must have a finding.
+// every bad date popr wrote must have a finding; the zone names that the
+// companions read from a table name as many zones as popr wrote.
 //
 // Built with clang: clang++ -fsanitize=fuzzer,address,undefined, with the
 // sources of the libraries (see the project's fuzz build); it also compiles
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/zone_names.h"
 #include "popr-check/check.h"
 #include "tests/support/capture.h"
 #include "tests/support/fuzz_check.h"
@@ -79,6 +81,12 @@ void CompareZones(const TableReport& report) {
     }
   }
   Require(Count(report, "bad-date") >= badDays, "a bad date stored without its finding");
+  // The zone names of popr-dump and popr-diff: a header for each record
+  // popr wrote, however its reading ended.
+  std::vector<std::string> headers;
+  std::string why;
+  Require(popr::cli::ReadZoneHeaders(Directory().Path("table.txt").c_str(), headers, why), "no names read");
+  Require(headers.size() * size == records.size(), "a different number of zone names");
 }
 
 void CompareYears(const TableReport& report) {

@@ -4,7 +4,8 @@
 // must have its diagnostic at the line the table generator put it on, and a
 // table with none of these gets none of those diagnostics; a clean table gets
 // no diagnostic at all. The records popr-check saw the compilers store must
-// be popr's records, byte for byte decoded.
+// be popr's records, byte for byte decoded, and the zone names that
+// popr-dump and popr-diff read from the table the headers of those zones.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/zone_names.h"
 #include "popr-check/check.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -145,7 +147,12 @@ ZonesCase MakeZones(Generator& g) {
     }
     c.zones.push_back(zone);
   }
-  if (!c.clean && g.Chance(10)) c.dangling = c.table.Add(g.RandomDate());
+  if (!c.clean && g.Chance(10)) {
+    c.dangling = c.table.Add(g.RandomDate());
+  } else if (!c.clean && g.Chance(10)) {
+    // A header without its value: popr writes no record for its zone.
+    c.table.Add("#zone without a value");
+  }
   return c;
 }
 
@@ -176,6 +183,14 @@ TEST(Agreement, ZonesTables) {
     TableReport report = CheckTable(ws.Path("t.txt"), TableKind::Zones);
     SCOPED_TRACE(Listing(report));
     ASSERT_EQ(report.runExit, 0);
+
+    // The names the companions give the records: the header of the zone
+    // that made each.
+    std::vector<std::string> headers;
+    std::string why;
+    ASSERT_TRUE(cli::ReadZoneHeaders(ws.Path("t.txt").c_str(), headers, why)) << why;
+    ASSERT_EQ(headers.size(), c.zones.size());
+    for (size_t z = 0; z < headers.size(); ++z) EXPECT_EQ(headers[z], "#zone " + std::to_string(z));
 
     // What the compilers told is what popr wrote.
     size_t limit = c.tmz ? 20 : 10;
