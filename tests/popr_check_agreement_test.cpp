@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "cli/zone_names.h"
 #include "popr-check/check.h"
 #include "tests/support/process.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace popr::check {
@@ -38,18 +38,8 @@ struct Table {
   }
 };
 
-int32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<uint8_t>(bytes[at + k]);
-  return static_cast<int32_t>(value);
-}
-
-float Single(const std::string& bytes, size_t at) {
-  uint32_t bits = static_cast<uint32_t>(Le32(bytes, at));
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+using testkit::Le32At;
+using testkit::SingleAt;
 
 std::vector<const Diagnostic*> At(const TableReport& report, uint32_t line, const char* name) {
   std::vector<const Diagnostic*> found;
@@ -162,9 +152,9 @@ std::vector<StoredEntry> Decode(const std::string& records, size_t zone, bool tm
   size_t size = tmz ? 160 : 50, width = tmz ? 8 : 5;
   for (size_t k = 0; k < (tmz ? 20u : 10u); ++k) {
     size_t at = zone * size + k * width;
-    long double value = tmz ? static_cast<long double>(Single(records, at + 4))
+    long double value = tmz ? static_cast<long double>(SingleAt(records, at + 4))
                             : static_cast<long double>(static_cast<int8_t>(records[at + 4]));
-    entries.push_back(StoredEntry{Le32(records, at), value});
+    entries.push_back(StoredEntry{Le32At(records, at), value});
   }
   return entries;
 }
@@ -325,26 +315,26 @@ TEST(Agreement, SummerTables) {
     for (size_t b = 0; b < c.blocks.size(); ++b) {
       size_t at = (b + 1) * 23;
       const StoredYear& seen = report.years[b];
-      EXPECT_EQ(seen.yearStart, Le32(records, at));
+      EXPECT_EQ(seen.yearStart, Le32At(records, at));
       EXPECT_EQ(seen.value, static_cast<int8_t>(records[at + 4]));
-      EXPECT_EQ(seen.summer.D, Le32(records, at + 5));
-      EXPECT_EQ(seen.summer.T, Le32(records, at + 9));
+      EXPECT_EQ(seen.summer.D, Le32At(records, at + 5));
+      EXPECT_EQ(seen.summer.T, Le32At(records, at + 9));
       EXPECT_EQ(seen.summerOnLastSunday, static_cast<uint8_t>(records[at + 13]));
-      EXPECT_EQ(seen.winter.D, Le32(records, at + 14));
-      EXPECT_EQ(seen.winter.T, Le32(records, at + 18));
+      EXPECT_EQ(seen.winter.D, Le32At(records, at + 14));
+      EXPECT_EQ(seen.winter.T, Le32At(records, at + 18));
       EXPECT_EQ(seen.winterOnLastSunday, static_cast<uint8_t>(records[at + 22]));
 
       const SummerCase::Block& block = c.blocks[b];
-      if (Le32(records, at) == -1) {
+      if (Le32At(records, at) == -1) {
         EXPECT_EQ(At(report, block.yearLine, "bad-year").size(), 1u);
         ++badYears;
       }
       for (int which = 0; which < 2; ++which) {
         uint32_t line = which == 0 ? block.summerLine : block.winterLine;
-        bool bad = Le32(records, at + (which == 0 ? 5 : 14)) == -1;
+        bool bad = Le32At(records, at + (which == 0 ? 5 : 14)) == -1;
         EXPECT_EQ(At(report, line, "bad-date").size(), bad ? 1u : 0u) << "line " << line;
         badDates += bad;
-        bool badTime = Le32(records, at + (which == 0 ? 9 : 18)) == -1;
+        bool badTime = Le32At(records, at + (which == 0 ? 9 : 18)) == -1;
         bool outOfRange = false;
         for (const Diagnostic* d : At(report, line, "bad-time")) {
           outOfRange |= d->text.find("out of range") != std::string::npos;
