@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "popr-diff/diff.h"
 #include "tests/support/cases.h"
 #include "tests/support/companion_sweep.h"
@@ -15,6 +20,23 @@ namespace {
 
 using testkit::Earliest;
 
+// popr-diff's run with args: the files it reads, the page it writes.
+testkit::CompanionSweep Of(const std::vector<std::string>& args, std::map<std::string, std::string> inputs,
+                           std::string page) {
+  return {"popr-diff", [args] { return testkit::RunCompanion(RunDiff, "popr-diff", args); }, std::move(inputs),
+          {{page, page}}};
+}
+
+// The sweep, which must have seen at least fewest calls.
+void Sweep(const testkit::CompanionSweep& sweep, int fewest) {
+  int calls = 0, runs = 0;
+  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
+  EXPECT_GE(calls, fewest);
+  for (const std::string& line : broken) ADD_FAILURE() << line;
+  testing::Test::RecordProperty("calls", calls);
+  testing::Test::RecordProperty("runs", runs);
+}
+
 TEST(DiffSweep, FilesNamedByTheirTables) {
   testkit::TempDir dir;
   std::string oldNames = dir.Write("old.txt", "TMZ\r\n#1 Moscow\r\n3\r\n#2 Kolkata\r\n5.5\r\n");
@@ -25,15 +47,9 @@ TEST(DiffSweep, FilesNamedByTheirTables) {
                                              testkit::TmzRecord({{Earliest, 3}, {44696, 4}}));
   std::string page = dir.Path("page.html");
   std::vector<std::string> args = {"--old-names", oldNames, "--new-names", newNames, "--html", page, old, now};
-  testkit::CompanionSweep sweep{"popr-diff", [&] { return testkit::RunCompanion(RunDiff, "popr-diff", args); },
-                                {{oldNames, oldNames}, {newNames, newNames}, {old, old}, {now, now}},
-                                {{page, page}}};
-  int calls = 0, runs = 0;
-  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-  EXPECT_GE(calls, 14);
-  for (const std::string& line : broken) ADD_FAILURE() << line;
-  RecordProperty("calls", calls);
-  RecordProperty("runs", runs);
+  testkit::CompanionSweep sweep =
+      Of(args, {{oldNames, oldNames}, {newNames, newNames}, {old, old}, {now, now}}, page);
+  Sweep(sweep, 14);
 }
 
 TEST(DiffSweep, Folders) {
@@ -46,20 +62,15 @@ TEST(DiffSweep, Folders) {
   std::string years[] = {dir.Write("old/popr_1.som", summer), dir.Write("new/popr_2.som", summer)};
   std::string page = dir.Path("page.html");
   std::vector<std::string> args = {"--json", "--html", page, oldDir, newDir};
-  testkit::CompanionSweep sweep{"popr-diff", [&] { return testkit::RunCompanion(RunDiff, "popr-diff", args); },
-                                {{oldDir, oldDir},
-                                 {newDir, newDir},
-                                 {zones[0], zones[0]},
-                                 {zones[1], zones[1]},
-                                 {years[0], years[0]},
-                                 {years[1], years[1]}},
-                                {{page, page}}};
-  int calls = 0, runs = 0;
-  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-  EXPECT_GE(calls, 20);
-  for (const std::string& line : broken) ADD_FAILURE() << line;
-  RecordProperty("calls", calls);
-  RecordProperty("runs", runs);
+  testkit::CompanionSweep sweep = Of(args,
+                                     {{oldDir, oldDir},
+                                      {newDir, newDir},
+                                      {zones[0], zones[0]},
+                                      {zones[1], zones[1]},
+                                      {years[0], years[0]},
+                                      {years[1], years[1]}},
+                                     page);
+  Sweep(sweep, 20);
 }
 
 }  // namespace
