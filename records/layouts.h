@@ -24,6 +24,11 @@ struct TmzEntry {  // poprRec1
   float correction;  // popr
 };
 
+// A whole value, a TZN correction or a summer year's value, is one signed
+// byte: popr stops on a value outside MinWholeValue..MaxWholeValue (201).
+inline constexpr int32_t MinWholeValue = -128;
+inline constexpr int32_t MaxWholeValue = 127;
+
 // One dated correction of a TZN zone.
 struct TznEntry {  // poprRec
   Date day;           // dat

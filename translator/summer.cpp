@@ -53,7 +53,7 @@ class SummerCompiler {
     int32_t value = ReadTextInteger(table);
     uint64_t rest = TextOffset(table);
     if (observer_ != nullptr) observer_->ValueRead(value, {start, rest});
-    CheckRange(value, -128, 127, place::SummerRange);
+    CheckRange(value, MinWholeValue, MaxWholeValue, place::SummerRange);
     record_.value = static_cast<int8_t>(value);
     SkipTextLine(table);
     CheckInOutRes(place::SummerValue);

@@ -52,7 +52,7 @@ struct Tzn {
     uint64_t start = TextOffset(table);
     int32_t value = ReadTextInteger(table);
     if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
-    CheckRange(value, -128, 127, place::TznRange);
+    CheckRange(value, MinWholeValue, MaxWholeValue, place::TznRange);
     return static_cast<int8_t>(value);
   }
 };
