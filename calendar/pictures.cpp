@@ -82,10 +82,19 @@ bool TextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int1
 
 }  // namespace
 
-void SetDefaultYear() {
+bool LocalDate(int16_t& Day, int16_t& Month, int16_t& Year) {
   time_t now = time(nullptr);
   struct tm local;
-  DefaultYear = localtime_r(&now, &local) != nullptr ? static_cast<int16_t>(local.tm_year + 1900) : 0;
+  if (localtime_r(&now, &local) == nullptr) return false;
+  Day = static_cast<int16_t>(local.tm_mday);
+  Month = static_cast<int16_t>(local.tm_mon + 1);
+  Year = static_cast<int16_t>(local.tm_year + 1900);
+  return true;
+}
+
+void SetDefaultYear() {
+  int16_t day, month, year;
+  DefaultYear = LocalDate(day, month, year) ? year : 0;
 }
 
 PictureLayout::PictureLayout(const DateString& text) : length(text.len) {

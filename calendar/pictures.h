@@ -28,6 +28,10 @@ inline constexpr uint8_t EmOnly = 'e';    // the M of AM or PM
 inline int16_t DefaultYear = 0;
 void SetDefaultYear();
 
+// The date of the local clock now; false when the clock cannot be read. The
+// run's year is taken from it, and so is the today that the pages draw.
+bool LocalDate(int16_t& Day, int16_t& Month, int16_t& Year);
+
 // A picture with the places of its fields found once, for converting many
 // strings with the same picture; the routines below that take the picture
 // as a string find them anew on every call.

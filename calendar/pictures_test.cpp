@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -46,6 +47,26 @@ TEST_F(Pictures, SetDefaultYearReadsTheLocalClock) {
   ASSERT_GT(before, 2000);
   // Either reading, should the year turn over in between.
   EXPECT_TRUE(DefaultYear == before || DefaultYear == after) << DefaultYear;
+}
+
+// The date as the C library prints the local clock's: "dd.mm.yyyy".
+std::string PrintedClockDate() {
+  time_t now = time(nullptr);
+  struct tm local;
+  char text[32] = "";
+  if (localtime_r(&now, &local) != nullptr) strftime(text, sizeof text, "%d.%m.%Y", &local);
+  return text;
+}
+
+TEST_F(Pictures, LocalDateIsTheLocalClocksDate) {
+  std::string before = PrintedClockDate();
+  int16_t day = 0, month = 0, year = 0;
+  ASSERT_TRUE(LocalDate(day, month, year));
+  std::string after = PrintedClockDate();
+  char got[32];
+  std::snprintf(got, sizeof got, "%02d.%02d.%04d", day, month, year);
+  // Either reading, should the day turn over in between.
+  EXPECT_TRUE(got == before || got == after) << got << " " << before;
 }
 
 TEST_F(Pictures, DatesByTheTranslatorsPicture) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "calendar/dates.h"
+#include "calendar/pictures.h"
 #include "cli/display_text.h"
 #include "translator/table_text.h"
 
@@ -70,7 +71,18 @@ struct Frame {
   double Y(double value) const { return Top + (vhi - value) / (vhi - vlo) * (Height - Top - Bottom); }
 };
 
-Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std::vector<Run>& runs) {
+// The correction of steps drawn in force on day: that of the latest step
+// not after it; null before the first.
+const ZoneStep* InForce(const std::vector<ZoneStep>& drawn, Date day) {
+  const ZoneStep* found = nullptr;
+  for (const ZoneStep& step : drawn) {
+    if (step.day > day) break;
+    found = &step;
+  }
+  return found;
+}
+
+Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std::vector<Run>& runs, Date today) {
   Date first = MaxDate, last = MinDate;
   auto take = [&](Date day) {
     if (day == MinDate || day == MaxDate || day == BadDate) return;
@@ -88,6 +100,12 @@ Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std:
     int pad = std::max(5, (to - from) / 10);
     from -= pad;
     to += pad;
+  }
+  // The present is always on the picture, whenever the zone last changed:
+  // what TALVIK applies today is what the operator looks for first.
+  if (today != BadDate) {
+    from = std::min(from, YearOf(today));
+    to = std::max(to, YearOf(today) + 1);
   }
   Frame frame{FirstOfYear(from), FirstOfYear(to), 0, 0};
   if (frame.hi <= frame.lo) frame.hi = frame.lo + 366;
@@ -126,7 +144,12 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-Page::Page(std::string title) : title_(std::move(title)) {}
+Date Today() {
+  int16_t day, month, year;
+  return LocalDate(day, month, year) ? DMYtoDate(day, month, year) : BadDate;
+}
+
+Page::Page(std::string title, Date today) : title_(std::move(title)), today_(today) {}
 
 void Page::Heading(const std::string& text) { body_ += "<h2>" + Escaped(text) + "</h2>\n"; }
 
@@ -144,7 +167,7 @@ void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
   std::string named = note.empty() ? zone : zone + " (" + note + ")";
   std::vector<const std::vector<ZoneStep>*> sides = {&now};
   if (old != nullptr) sides.push_back(old);
-  Frame frame = FrameOf(sides, runs);
+  Frame frame = FrameOf(sides, runs, today_);
   std::string id = "chart" + std::to_string(++charts_);
   std::string svg = "<svg class=\"zone-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
                     std::to_string(Width) + " " + std::to_string(Height) + "\" data-zone=\"" + Escaped(zone) +
@@ -205,6 +228,26 @@ void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
   };
   if (old != nullptr) draw(*old, "old");
   draw(now, "new");
+  // Today: a mark on the new line, and its correction at the right end, in
+  // the plot, above the line unless that leaves the plot.
+  std::vector<ZoneStep> drawn = Drawable(now);
+  if (const ZoneStep* is = today_ != BadDate ? InForce(drawn, today_) : nullptr) {
+    double y = frame.Y(is->value);
+    std::string label = "today " + HoursText(is->value);
+    if (old != nullptr) {
+      std::vector<ZoneStep> drawnOld = Drawable(*old);
+      const ZoneStep* was = InForce(drawnOld, today_);
+      if (was == nullptr) {
+        label += " (was none)";
+      } else if (was->value != is->value) {
+        label += " (was " + HoursText(was->value) + ")";
+      }
+    }
+    double at = y - 6 - 11 < Top ? y + 16 : y - 6;
+    svg += "<circle class=\"today-mark\" cx=\"" + Number(frame.X(today_)) + "\" cy=\"" + Number(y) +
+           "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" + std::to_string(Width - Right - 4) + "\" y=\"" +
+           Number(at) + "\" text-anchor=\"end\">" + Escaped(label) + "</text>\n";
+  }
   svg += "<rect class=\"frame\" x=\"" + std::to_string(Left) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
          std::to_string(Width - Left - Right) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
   svg += "</svg>\n";
@@ -318,6 +361,9 @@ std::string Page::Html() const {
          ".run { fill: #dc322f; fill-opacity: 0.16; } .run-mark { fill: #dc322f; }\n"
          ".changed { fill: #dc322f; fill-opacity: 0.10; }\n"
          ".period.new { fill: #1f6fb5; } .period.old { fill: #d08a1e; }\n"
+         ".today { font-size: 12px; font-weight: bold; fill: #1f6fb5; paint-order: stroke; stroke: #fff;"
+         " stroke-width: 3; }\n"
+         ".today-mark { fill: #1f6fb5; stroke: #fff; stroke-width: 1.5; }\n"
          ".key-new { color: #1f6fb5; font-weight: bold; } .key-old { color: #d08a1e; font-weight: bold; }\n"
          ".key-run { background: rgba(220, 50, 47, 0.16); } .key-changed { background: rgba(220, 50, 47, 0.10); }\n"
          "</style>\n</head>\n<body>\n<h1>" +

@@ -19,7 +19,9 @@ struct Run {
 
 class Page {
  public:
-  explicit Page(std::string title);
+  // today is the day whose corrections each zone chart labels, the present
+  // that every chart reaches (BadDate: none, when the clock cannot be read).
+  Page(std::string title, Date today);
 
   void Heading(const std::string& text);
   void Paragraph(const std::string& text);
@@ -28,8 +30,10 @@ class Page {
 
   // A step chart of a zone's corrections over the years, axes labelled in
   // years and hours: the new entries (and the old ones, dashed, when given),
-  // the runs where they differ shaded. Entries not in day order, or with
-  // the bad date, are drawn in day order without the bad dates.
+  // the runs where they differ shaded. It spans the entries' years and today's
+  // at least, today marked on the line and its correction labelled at the
+  // right end (with the old one where it differs). Entries not in day order,
+  // or with the bad date, are drawn in day order without the bad dates.
   // note, when given, follows the zone's name in the title and caption
   // ("only in the new file").
   void ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
@@ -44,6 +48,7 @@ class Page {
 
  private:
   std::string title_;
+  Date today_;
   std::string body_;
   int charts_ = 0;
 };
@@ -51,5 +56,9 @@ class Page {
 // Text for HTML: &, <, > and quotes escaped; bytes that are not UTF-8 taken
 // as code page 866, as the names of the tables are.
 std::string Escaped(const std::string& text);
+
+// The day of the local clock now, as a Page takes it: BadDate when the clock
+// cannot be read.
+Date Today();
 
 }  // namespace popr::charts

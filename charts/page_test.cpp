@@ -1,25 +1,24 @@
 // The page's charts as SVG text: what each draws for the entries and runs
 // it is given, and text made safe for HTML. What a browser makes of them is
-// tested in tests/pages_test.cpp.
+// tested in tests/pages_test.sh.
 
 #include "charts/page.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "calendar/dates.h"
+#include "tests/support/cases.h"
+#include "tests/support/files.h"
 
 namespace popr::charts {
 namespace {
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using testkit::Occurrences;
 
 // The x1 values of the lines of a class, in the order drawn.
 std::vector<double> StartsOf(const std::string& html, const std::string& cls) {
@@ -35,8 +34,29 @@ Date Day(int day, int month, int year) {
   return DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month), static_cast<int16_t>(year));
 }
 
+// The day the charts take as today, fixed so that no test depends on the
+// clock.
+const Date Midsummer2024 = Day(15, 6, 2024);
+
+// The number in attribute name of the first element that starts with tag,
+// NaN when there is none.
+double Attribute(const std::string& html, const std::string& tag, const std::string& name) {
+  size_t at = html.find(tag);
+  if (at == std::string::npos) return std::nan("");
+  size_t value = html.find(" " + name + "=\"", at);
+  return value == std::string::npos ? std::nan("") : std::atof(html.c_str() + value + name.size() + 3);
+}
+
+// The text of the first element that starts with tag, empty when none.
+std::string TextOf(const std::string& html, const std::string& tag) {
+  size_t at = html.find(tag);
+  if (at == std::string::npos) return "";
+  size_t from = html.find('>', at) + 1;
+  return html.substr(from, html.find('<', from) - from);
+}
+
 TEST(ZoneChart, DrawsAStepPerEntryAndShadesEachRun) {
-  Page page("t");
+  Page page("t", Midsummer2024);
   std::vector<ZoneStep> old = {{MinDate, 3}, {Day(1, 4, 1981), 4}};
   std::vector<ZoneStep> now = {{MinDate, 3}, {Day(1, 4, 1981), 4}, {Day(1, 10, 1981), 3}};
   std::vector<charts::Run> runs = {{Day(1, 10, 1981), MaxDate}};
@@ -55,7 +75,7 @@ TEST(ZoneChart, DrawsAStepPerEntryAndShadesEachRun) {
 }
 
 TEST(ZoneChart, EntriesOutOfOrderAreDrawnInDayOrderWithoutTheBadDate) {
-  Page page("t");
+  Page page("t", Midsummer2024);
   std::vector<ZoneStep> now = {{MinDate, 2}, {Day(1, 1, 2000), 3}, {BadDate, 5}, {Day(1, 1, 1990), 4}};
   page.ZoneChart("record 1", nullptr, now, {});
   std::string html = page.Html();
@@ -67,6 +87,78 @@ TEST(ZoneChart, EntriesOutOfOrderAreDrawnInDayOrderWithoutTheBadDate) {
   EXPECT_EQ(html.find("old and new"), std::string::npos);
 }
 
+// Whatever the years of its entries, a chart reaches today, marks it on the
+// line and labels the correction in force then at its right end, inside the
+// plot: the old one beside it where it differs.
+struct TodayCase : testkit::Case {
+  std::vector<ZoneStep> old;  // none when empty
+  std::vector<ZoneStep> now;
+  Date today;
+  std::string label;  // empty: no label and no mark
+  std::string year;   // a year the axis is labelled with
+};
+
+class Today : public testing::TestWithParam<TodayCase> {};
+
+TEST_P(Today, IsOnTheChartWithItsCorrection) {
+  const TodayCase& c = GetParam();
+  Page page("t", c.today);
+  page.ZoneChart("Z", c.old.empty() ? nullptr : &c.old, c.now, {});
+  std::string html = page.Html();
+  EXPECT_NE(html.find(">" + c.year + "</text>"), std::string::npos) << c.year;
+  if (c.label.empty()) {
+    EXPECT_EQ(html.find("class=\"today"), std::string::npos);
+    return;
+  }
+  EXPECT_EQ(TextOf(html, "<text class=\"today\""), c.label);
+  EXPECT_EQ(Occurrences(html, "class=\"today\""), 1u);
+  double left = Attribute(html, "<rect class=\"frame\"", "x"), top = Attribute(html, "<rect class=\"frame\"", "y");
+  double right = left + Attribute(html, "<rect class=\"frame\"", "width");
+  double bottom = top + Attribute(html, "<rect class=\"frame\"", "height");
+  double x = Attribute(html, "<text class=\"today\"", "x"), y = Attribute(html, "<text class=\"today\"", "y");
+  // The label's right end near the plot's, its line of text within it.
+  EXPECT_GT(x, right - 20);
+  EXPECT_LE(x, right);
+  EXPECT_GE(y - 11, top);
+  EXPECT_LE(y, bottom);
+  double markX = Attribute(html, "<circle class=\"today-mark\"", "cx");
+  double markY = Attribute(html, "<circle class=\"today-mark\"", "cy");
+  EXPECT_GT(markX, left);
+  EXPECT_LT(markX, right);
+  EXPECT_GT(markY, top);
+  EXPECT_LT(markY, bottom);
+  // The mark on the step line of today's correction.
+  bool onALine = false;
+  for (size_t at = html.find("<line class=\"step new\""); at != std::string::npos;
+       at = html.find("<line class=\"step new\"", at + 1)) {
+    std::string line = html.substr(at, html.find('>', at) - at);
+    double x1 = Attribute(line, "<line", "x1"), x2 = Attribute(line, "<line", "x2");
+    onALine = onALine || (x1 <= markX && markX <= x2 && std::abs(Attribute(line, "<line", "y1") - markY) < 0.06);
+  }
+  EXPECT_TRUE(onALine) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Today,
+    testing::Values(
+        // Europe/Berlin: the last change of its standard offset was in 1893.
+        TodayCase{{"LastChangeLongAgo"}, {}, {{MinDate, 0.883333f}, {Day(1, 4, 1893), 1}}, Midsummer2024,
+                  "today 1", "2020"},
+        TodayCase{{"ChangeAfterToday"}, {}, {{MinDate, 3}, {Day(1, 1, 2030), 4}}, Midsummer2024, "today 3",
+                  "2030"},
+        TodayCase{{"AllChangesAfterToday"}, {}, {{MinDate, 1}, {Day(1, 1, 2100), 2}}, Midsummer2024, "today 1",
+                  "2030"},
+        TodayCase{{"OnlyTheEarliestDate"}, {}, {{MinDate, 5.75f}}, Midsummer2024, "today 5.75", "2020"},
+        TodayCase{{"TodayIsAChangesDay"}, {}, {{MinDate, 2}, {Midsummer2024, 3}}, Midsummer2024, "today 3",
+                  "2024"},
+        TodayCase{{"OldDiffersToday"}, {{MinDate, 2}}, {{MinDate, 2}, {Day(26, 10, 2014), 3}}, Midsummer2024,
+                  "today 3 (was 2)", "2020"},
+        TodayCase{{"OldDiffersOnlyBefore"}, {{MinDate, 4}, {Day(1, 4, 1981), 3}}, {{MinDate, 3}}, Midsummer2024,
+                  "today 3", "2020"},
+        // Without a clock the chart spans the entries alone.
+        TodayCase{{"NoClock"}, {}, {{MinDate, 0.883333f}, {Day(1, 4, 1893), 1}}, BadDate, "", "1898"}),
+    testkit::CaseName());
+
 YearRecord Year(int year, int saving, Date into, Date back) {
   YearRecord record{};
   record.yearStart = Day(1, 1, year);
@@ -77,7 +169,7 @@ YearRecord Year(int year, int saving, Date into, Date back) {
 }
 
 TEST(SummerChart, ABarAPeriodTwoWhereItCrossesTheNewYear) {
-  Page page("t");
+  Page page("t", Midsummer2024);
   std::vector<YearRecord> old = {Year(2010, 1, Day(28, 3, 2010), Day(31, 10, 2010))};
   std::vector<YearRecord> now = {Year(2010, 1, Day(28, 3, 2010), Day(31, 10, 2010)),
                                  Year(2011, 2, Day(2, 10, 2011), Day(3, 4, 2011))};
@@ -92,7 +184,7 @@ TEST(SummerChart, ABarAPeriodTwoWhereItCrossesTheNewYear) {
 }
 
 TEST(Page, NamesNothingOutsideItself) {
-  Page page("a <b> & \"c\"");
+  Page page("a <b> & \"c\"", Midsummer2024);
   page.ZoneChart("Z", nullptr, {{MinDate, 1}}, {});
   page.SummerChart("s", nullptr, {Year(2010, 1, Day(28, 3, 2010), Day(31, 10, 2010))});
   std::string html = page.Html();

@@ -1,10 +1,12 @@
 // Random pairs of record files through popr-diff's in-process entry. The
 // first byte chooses the kind (tmz, tzn, som), JSON or the listing, a page
-// and whether each file's bytes also serve as its names table; the next two
-// (little-endian) how many bytes of the rest are the old file, the others
-// being the new one. Then:
+// (of every zone or of those that differ) and whether each file's bytes also
+// serve as its names table; the next two (little-endian) how many bytes of
+// the rest are the old file, the others being the new one. Then:
 // - the status is 0, 1 or 2, and 2 only with a message;
 // - a file against itself differs in nothing: 0, or 2 when it is refused;
+//   its page says that nothing differs and, of every zone, draws one chart
+//   for each record, with nothing shaded;
 // - in JSON, every line of the output is one object.
 
 #include <fcntl.h>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "popr-diff/diff.h"
+#include "records/kinds.h"
 #include "tests/support/capture.h"
+#include "tests/support/files.h"
 #include "tests/support/fuzz_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,12 +31,14 @@ const popr::testkit::TempDir& Directory() {
   return dir;
 }
 
+const char* const kinds[] = {"tmz", "tzn", "som", "tmz"};
+
 popr::testkit::StreamsResult Diff(uint8_t choice, const std::string& old, const std::string& now) {
-  static const char* const kinds[] = {"tmz", "tzn", "som", "tmz"};
   const std::string page = Directory().Path("page.html");
   std::vector<std::string> args = {"--kind", kinds[choice & 3]};
   if (choice & 4) args.push_back("--json");
   if (choice & 8) args.insert(args.end(), {"--html", page});
+  if ((choice & 8) && (choice & 0x20)) args.push_back("--all");
   if (choice & 0x10) args.insert(args.end(), {"--old-names", old, "--new-names", now});
   args.insert(args.end(), {old, now});
   return popr::testkit::RunCompanion(popr::RunDiff, "popr-diff", args);
@@ -64,5 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   popr::testkit::StreamsResult same = Diff(choice, old, old);
   FUZZ_CHECK(same.status == 0 || same.status == 2, "a file against itself gives %d:\n%s", same.status,
              same.out.c_str());
+  if ((choice & 8) && same.status == 0) {
+    std::string html = popr::testkit::ReadFile(Directory().Path("page.html"));
+    FUZZ_CHECK(html.find("<p>Nothing differs") != std::string::npos, "a page without its words that nothing differs");
+    FUZZ_CHECK(html.find("<rect class=\"run\"") == std::string::npos, "a page of a file against itself shades a run");
+    popr::RecordKind kind = *popr::KindNamed(kinds[choice & 3]);
+    size_t charts = popr::testkit::Occurrences(html, "<svg class=\"zone-chart\"");
+    size_t records = (choice & 0x20) && kind != popr::RecordKind::Som ? split / popr::RecordSize(kind) : 0;
+    FUZZ_CHECK(charts == records, "%zu zone charts of a file of %zu records against itself", charts, records);
+  }
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "popr-diff/corrections.h"
 #include "popr-diff/differences.h"
 #include "popr-diff/report.h"
+#include "popr-diff/review_page.h"
 #include "records/kinds.h"
 #include "records/record_set.h"
 
@@ -135,7 +136,9 @@ class Diff {
     }
     std::vector<Difference> differences = CompareSets(old, now, names, pair.oldPath, pair.newPath);
     Report(pair, differences);
-    if (options_.html != nullptr) Draw(pair, old, now, names, differences);
+    if (page_ != nullptr) {
+      DrawComparison(*page_, old, now, names, pair.oldPath, pair.newPath, differences, options_.all);
+    }
   }
 
   // The files of two folders found on one side only, after the pairs.
@@ -153,7 +156,7 @@ class Diff {
   void BeginPage() {
     if (options_.html != nullptr) {
       page_ = std::make_unique<charts::Page>(std::string("popr-diff: ") + options_.operands[1] + " against " +
-                                             options_.operands[0]);
+                                             options_.operands[0], charts::Today());
     }
   }
   void WritePage() {
@@ -262,68 +265,6 @@ class Diff {
     std::string indent = folders_ ? "  " : "";
     if (folders_) program_.Out().Put(pair.newPath + " (against " + pair.oldPath + "):\n");
     for (const std::string& line : ListingLines(differences)) program_.Out().Put(indent + line + "\n");
-  }
-
-  void Draw(const FilePair& pair, const RecordSet& old, const RecordSet& now, const Names& names,
-            const std::vector<Difference>& differences) {
-    page_->Heading(pair.newPath + " against " + pair.oldPath);
-    page_->Listing(ListingLines(differences));
-    if (pair.kind == RecordKind::Som) {
-      page_->SummerChart("summer time of " + pair.newPath + " against " + pair.oldPath + ", each year",
-                         &old.years, now.years);
-      return;
-    }
-    // A chart for each zone that differs (every zone with --all), as the
-    // differences pair them.
-    std::map<std::pair<int, int>, std::vector<charts::Run>> runs;
-    std::vector<std::pair<int, int>> order;
-    for (const Difference& d : differences) {
-      // A zone renumbered alone does not differ in its corrections.
-      if (d.change != Change::Corrections && d.change != Change::Entry && d.change != Change::ZoneOnlyOld &&
-          d.change != Change::ZoneOnlyNew) {
-        continue;
-      }
-      std::pair<int, int> key{d.oldRecord, d.newRecord};
-      if (runs.find(key) == runs.end()) order.push_back(key);
-      std::vector<charts::Run>& zoneRuns = runs[key];
-      if (d.change == Change::Corrections) zoneRuns.push_back(charts::Run{d.first, d.last});
-    }
-    if (options_.all) {
-      for (const ZoneEntries& zone : now.zones) {
-        for (const ZoneEntries& was : old.zones) {
-          std::pair<int, int> key{was.record, zone.record};
-          bool sameZone = names.old != nullptr && names.now != nullptr
-                              ? cli::ZoneName(Header(names.old, was.record)) == cli::ZoneName(Header(names.now, zone.record))
-                              : was.record == zone.record;
-          if (sameZone && runs.find(key) == runs.end()) {
-            runs[key];
-            order.push_back(key);
-          }
-        }
-      }
-    }
-    for (const auto& [oldRecord, newRecord] : order) {
-      const std::vector<ZoneStep>* was =
-          oldRecord > 0 ? &old.zones[static_cast<size_t>(oldRecord) - 1].steps : nullptr;
-      const std::vector<ZoneStep>* is =
-          newRecord > 0 ? &now.zones[static_cast<size_t>(newRecord) - 1].steps : nullptr;
-      // A zone of one side only is drawn alone.
-      if (was == nullptr || is == nullptr) {
-        page_->ZoneChart(is != nullptr ? ZoneLabel(names.now, newRecord) : ZoneLabel(names.old, oldRecord), nullptr,
-                         is != nullptr ? *is : *was, {}, is != nullptr ? "only in the new file" : "only in the old file");
-      } else {
-        page_->ZoneChart(ZoneLabel(names.now, newRecord), was, *is, runs[{oldRecord, newRecord}]);
-      }
-    }
-  }
-
-  static std::string Header(const std::vector<std::string>* headers, int record) {
-    return headers != nullptr && static_cast<size_t>(record) <= headers->size() ? (*headers)[record - 1] : "";
-  }
-
-  static std::string ZoneLabel(const std::vector<std::string>* headers, int record) {
-    std::string name = cli::ZoneName(Header(headers, record));
-    return name.empty() ? "record " + std::to_string(record) : name;
   }
 
   const Options& options_;

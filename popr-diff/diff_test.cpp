@@ -10,6 +10,7 @@
 
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
+#include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,6 +18,7 @@ namespace popr {
 namespace {
 
 using testkit::Earliest;
+using testkit::Occurrences;
 using testkit::OpeningRecord;
 using testkit::ClosingRecord;
 using testkit::SomRecord;
@@ -227,6 +229,99 @@ INSTANTIATE_TEST_SUITE_P(
                  OpeningRecord() + SomRecord(Jan2010, 2, Mar2010, 7200, 1, Oct2010, 10800, 1) + ClosingRecord(), "",
                  "", "2010: saving 2 (was 1)\n",
                  Files + Summer + "\"change\":\"saving\",\"year\":2010," + NoDays + ",\"old\":1,\"new\":2}\n", 1}),
+    testkit::CaseName());
+
+// The page of --html: its zone charts, one for each zone as the listing
+// pairs them (with --all every zone, else those whose corrections differ),
+// and the words that nothing differs where nothing does.
+struct PageCase : testkit::Case {
+  const char* extension;
+  std::string oldBytes, newBytes;
+  std::string oldNames, newNames;
+  bool all;
+  // Chart by chart: the zone, its shaded runs, and whether the old line is
+  // the new one ("same"), another ("differ") or missing ("alone").
+  std::vector<std::string> charts;
+  std::string nothing;  // the paragraph that says nothing differs, or ""
+  int status;
+};
+
+class Page : public testing::TestWithParam<PageCase> {};
+
+// What the page's zone charts draw, chart by chart, as PageCase has it.
+std::vector<std::string> ChartsOf(const std::string& html) {
+  std::vector<std::string> charts;
+  const std::string chart = "<svg class=\"zone-chart\"";
+  for (size_t at = html.find(chart); at != std::string::npos; at = html.find(chart, at + 1)) {
+    std::string svg = html.substr(at, html.find("</svg>", at) - at);
+    size_t zone = svg.find("data-zone=\"") + 11;
+    // A side's lines, the class left out, so that both sides compare.
+    auto lines = [&](const std::string& side) {
+      std::string drawn;
+      const std::string mark = "<line class=\"step " + side + "\"";
+      for (size_t line = svg.find(mark); line != std::string::npos; line = svg.find(mark, line + 1)) {
+        drawn += svg.substr(line + mark.size(), svg.find('>', line) - line - mark.size()) + "\n";
+      }
+      return drawn;
+    };
+    std::string old = lines("old");
+    charts.push_back(svg.substr(zone, svg.find('"', zone) - zone) + " runs=" +
+                     std::to_string(Occurrences(svg, "<rect class=\"run\"")) +
+                     (old.empty() ? " alone" : old == lines("new") ? " same" : " differ"));
+  }
+  return charts;
+}
+
+TEST_P(Page, DrawsAChartPerZoneAsTheListingPairsThem) {
+  const PageCase& c = GetParam();
+  testkit::TempDir dir;
+  std::vector<std::string> args = {"-q", "--html", dir.Path("page.html")};
+  if (c.all) args.push_back("--all");
+  if (!c.oldNames.empty()) args.insert(args.end(), {"--old-names", dir.Write("old.txt", c.oldNames)});
+  if (!c.newNames.empty()) args.insert(args.end(), {"--new-names", dir.Write("new.txt", c.newNames)});
+  args.push_back(dir.Write(std::string("old.") + c.extension, c.oldBytes));
+  args.push_back(dir.Write(std::string("new.") + c.extension, c.newBytes));
+  testkit::StreamsResult run = Diff(args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, "");
+  std::string html = dir.Read("page.html");
+  EXPECT_EQ(ChartsOf(html), c.charts);
+  size_t nothing = html.find("<p>Nothing differs");
+  EXPECT_EQ(nothing == std::string::npos ? "" : html.substr(nothing, html.find('\n', nothing) - nothing),
+            c.nothing);
+}
+
+const std::string NothingInZones = "<p>Nothing differs: every zone has the same corrections in both files.</p>";
+const std::string TwoNamedA = "TZN\r\n#1 A\r\n3\r\n#2 A\r\n3\r\n01.04.1981\r\n4\r\n#3 B\r\n5\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Page,
+    testing::Values(
+        // Past the end of the names tables' headers a zone is known by its
+        // record, on each side alike.
+        PageCase{{"AllOfIdenticalFilesWithOneZoneNamed"}, "tzn", Tzn1 + Tzn2 + Tzn3 + Tzn1, Tzn1 + Tzn2 + Tzn3 + Tzn1,
+                 "TZN\r\n#1 A\r\n3\r\n", "TZN\r\n#1 A\r\n3\r\n", true,
+                 {"A runs=0 same", "record 2 runs=0 same", "record 3 runs=0 same", "record 4 runs=0 same"},
+                 NothingInZones, 0},
+        PageCase{{"AllWithANameGivenTwice"}, "tzn", Tzn1 + Tzn2 + Tzn3,
+                 Tzn1 + TznRecord({{Earliest, 3}, {Oct1981, 4}}) + Tzn3, TwoNamedA, TwoNamedA, true,
+                 {"A runs=0 same", "A runs=1 differ", "B runs=0 same"}, "", 1},
+        PageCase{{"AllByRecord"}, "tzn", Tzn1 + Tzn2, Tzn1, "", "", true,
+                 {"record 1 runs=0 same", "record 2 runs=0 alone"}, "", 1},
+        // A zone renumbered alone does not differ in its corrections.
+        PageCase{{"OnlyWhatDiffers"}, "tzn", Tzn1 + Tzn2, Tzn3 + Tzn1 + TznRecord({{Earliest, 3}, {Oct1981, 4}}),
+                 "TZN\r\n#1 A\r\n3\r\n#2 B\r\n3\r\n01.04.1981\r\n4\r\n",
+                 "TZN\r\n#1 X\r\n5\r\n#2 A\r\n3\r\n#3 B\r\n3\r\n01.04.1981\r\n4\r\n", false,
+                 {"X runs=0 alone", "B runs=1 differ"}, "", 1},
+        PageCase{{"IdenticalWithoutAll"}, "tzn", Tzn2, Tzn2, "", "", false, {}, NothingInZones, 0},
+        // A note is no difference.
+        PageCase{{"SameCorrectionsFromOtherEntries"}, "tzn", Tzn2, TznRecord({{Earliest, 3}, {44000, 3}, {Apr1981, 4}}),
+                 "", "", false, {}, NothingInZones, 0},
+        PageCase{{"IdenticalSummer"}, "som", OpeningRecord() + Som2010 + ClosingRecord(),
+                 OpeningRecord() + Som2010 + ClosingRecord(), "", "", false, {},
+                 "<p>Nothing differs: every year has the same summer time in both files.</p>", 0},
+        PageCase{{"SummerYearAdded"}, "som", OpeningRecord() + Som2010 + ClosingRecord(),
+                 OpeningRecord() + Som2010 + Som2011 + ClosingRecord(), "", "", false, {}, "", 1}),
     testkit::CaseName());
 
 // Trouble: status 2 and a message naming the file, nothing on the output.

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "calendar/date_text.h"
-#include "cli/zone_names.h"
 #include "popr-diff/corrections.h"
 #include "translator/table_text.h"
 
@@ -57,18 +56,6 @@ std::string SwitchText(const DateTimeRec& when, uint8_t lastSunday) {
   return text;
 }
 
-// A zone's name from the names table; empty when it has none.
-std::string Name(const std::vector<std::string>* headers, int record) {
-  if (headers == nullptr || static_cast<size_t>(record) > headers->size()) return "";
-  return cli::ZoneName((*headers)[static_cast<size_t>(record) - 1]);
-}
-
-// What zones are matched by: the name, else the record.
-std::string Label(const std::vector<std::string>* headers, int record) {
-  std::string name = Name(headers, record);
-  return name.empty() ? "record " + std::to_string(record) : name;
-}
-
 class Comparer {
  public:
   Comparer(const RecordSet& old, const RecordSet& now, const Names& names, const std::string& oldFile,
@@ -76,47 +63,16 @@ class Comparer {
       : old_(old), now_(now), names_(names), oldFile_(oldFile), newFile_(newFile), out_(out) {}
 
   void Zones() {
-    // The pairs in the order shown: each new zone, and before it the old
-    // zones only in the old file that stood before its match.
-    std::vector<int> match(now_.zones.size(), -1);
-    std::vector<bool> matched(old_.zones.size(), false);
     bool byName = names_.old != nullptr && names_.now != nullptr;
-    if (byName) {
-      std::map<std::string, std::deque<size_t>> oldByName;
-      for (size_t k = 0; k < old_.zones.size(); ++k) {
-        oldByName[Label(names_.old, old_.zones[k].record)].push_back(k);
-      }
-      for (size_t k = 0; k < now_.zones.size(); ++k) {
-        auto& candidates = oldByName[Label(names_.now, now_.zones[k].record)];
-        if (candidates.empty()) continue;
-        match[k] = static_cast<int>(candidates.front());
-        matched[candidates.front()] = true;
-        candidates.pop_front();
-      }
-    } else {
-      for (size_t k = 0; k < now_.zones.size() && k < old_.zones.size(); ++k) {
-        match[k] = static_cast<int>(k);
-        matched[k] = true;
+    for (const ZonePair& pair : PairZones(old_, now_, names_)) {
+      if (pair.now == nullptr) {
+        OnlyOld(*pair.old);
+      } else if (pair.old == nullptr) {
+        OnlyNew(*pair.now);
+      } else {
+        Pair(*pair.old, *pair.now, byName);
       }
     }
-    size_t nextOld = 0;
-    auto oldOnlyBefore = [&](size_t limit) {
-      for (; nextOld < limit; ++nextOld) {
-        if (!matched[nextOld]) OnlyOld(old_.zones[nextOld]);
-      }
-    };
-    for (size_t k = 0; k < now_.zones.size(); ++k) {
-      if (match[k] < 0) {
-        // A zone only in the new file comes after the old one it stands in
-        // place of.
-        oldOnlyBefore(std::min(k + 1, old_.zones.size()));
-        OnlyNew(now_.zones[k]);
-        continue;
-      }
-      oldOnlyBefore(static_cast<size_t>(match[k]));
-      Pair(old_.zones[static_cast<size_t>(match[k])], now_.zones[k], byName);
-    }
-    oldOnlyBefore(old_.zones.size());
   }
 
   void Years() {
@@ -156,7 +112,7 @@ class Comparer {
     Difference d = Make(change);
     d.oldRecord = old != nullptr ? old->record : 0;
     d.newRecord = now != nullptr ? now->record : 0;
-    d.zone = now != nullptr ? Name(names_.now, now->record) : Name(names_.old, old->record);
+    d.zone = now != nullptr ? NameOf(names_.now, now->record) : NameOf(names_.old, old->record);
     return d;
   }
 

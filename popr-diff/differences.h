@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "popr-diff/zone_pairs.h"
 #include "records/record_set.h"
 
 namespace popr::diff {
@@ -52,12 +53,6 @@ struct Difference {
   // saving; empty where that side has none.
   std::string oldValue, newValue;
   std::string note;  // for a note: what it says
-};
-
-// The zone headers that label each side's records, or null for none.
-struct Names {
-  const std::vector<std::string>* old = nullptr;
-  const std::vector<std::string>* now = nullptr;
 };
 
 std::vector<Difference> CompareSets(const RecordSet& old, const RecordSet& now, const Names& names,

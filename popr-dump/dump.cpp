@@ -121,7 +121,7 @@ class Dump {
     if (options.html != nullptr) {
       std::string title = "popr-dump:";
       for (const char* file : options.files) title += " " + Shown(file);
-      page_ = std::make_unique<charts::Page>(title);
+      page_ = std::make_unique<charts::Page>(title, charts::Today());
     }
   }
 

@@ -10,9 +10,11 @@
 # takes a screenshot and gives back the rendered document; a copy of each
 # page with a script that measures what was laid out tells, chart by chart,
 # how many steps, shaded runs and labels were drawn and at what size, and
-# which resources the page loaded. What the charts must hold comes from
-# popr-diff's and popr-dump's JSON, read with jq. The screenshots are kept in
-# $POPR_SCREENSHOTS when that is set, to be looked at.
+# which resources the page loaded, where today's correction is labelled and
+# what it says, and whether the page says that nothing differs. What the
+# charts must hold comes from popr-diff's and popr-dump's JSON, read with jq.
+# The screenshots are kept in $POPR_SCREENSHOTS when that is set, to be
+# looked at.
 set -uo pipefail
 
 build=$(realpath "$1") source=$(realpath "$2") chromium=$3
@@ -45,6 +47,12 @@ check "zones/status" "$?" 1
 check "summer/status" "$?" 1
 "$dump" --json --names new/zones_tmz.txt --html dump.html new/popr_2.tmz new/popr_2.som > dump.json
 check "dump/status" "$?" 0
+"$dump" --json old/popr_1.tmz > old.json
+# The set in use against itself, every zone drawn, named by a table that
+# names its first zone only: the others are known by their records.
+sed '/^#2 /,$d' old/zones_tmz.txt > first.txt
+"$diff" --html same.html --all --old-names first.txt --new-names first.txt old/popr_1.tmz old/popr_1.tmz > /dev/null
+check "same/status" "$?" 0
 
 # The measuring script, added to a copy of a page: one line per chart and
 # one for the page, in a <pre id="measured"> that the rendered document
@@ -52,10 +60,21 @@ check "dump/status" "$?" 0
 measure='<script>
 const out = [];
 const shown = (e) => { const b = e.getBoundingClientRect(); return b.width > 0 && b.height > 0; };
+// Whether the label and the mark of today lie in the frame of the plot.
+const today = (svg) => {
+  const frame = svg.querySelector("rect.frame"), parts = svg.querySelectorAll("text.today, circle.today-mark");
+  if (!frame || parts.length == 0) return "none";
+  const f = frame.getBoundingClientRect();
+  return [...parts].every((e) => { const b = e.getBoundingClientRect();
+    return shown(e) && b.left >= f.left && b.right <= f.right && b.top >= f.top && b.bottom <= f.bottom; })
+    ? "yes" : "no";
+};
+const lines = (svg, side) => [...svg.querySelectorAll("line.step." + side)]
+  .map((l) => ["x1", "y1", "x2", "y2"].map((a) => l.getAttribute(a)).join(",")).join(" ");
 for (const svg of document.querySelectorAll("svg")) {
   const texts = [...svg.querySelectorAll("text")];
   const b = svg.getBoundingClientRect();
-  out.push([svg.getAttribute("class"), svg.dataset.zone || "-",
+  out.push([svg.getAttribute("class"), (svg.dataset.zone || "-").replace(/ /g, "_"),
     "new=" + svg.querySelectorAll("line.step.new").length,
     "old=" + svg.querySelectorAll("line.step.old").length,
     "runs=" + [...svg.querySelectorAll("rect.run")].filter(shown).length,
@@ -65,8 +84,13 @@ for (const svg of document.querySelectorAll("svg")) {
     "unlaid=" + texts.filter((t) => t.getComputedTextLength() <= 0).length,
     "title=" + (svg.querySelector("title") ? svg.querySelector("title").textContent.replace(/ /g, "_") : ""),
     "size=" + (b.width >= 300 && b.height >= 100 ? "ok" : b.width + "x" + b.height),
-    "marks=" + [...svg.querySelectorAll("path.run-mark")].filter(shown).length].join(" "));
+    "marks=" + [...svg.querySelectorAll("path.run-mark")].filter(shown).length,
+    "today=" + [...svg.querySelectorAll("text.today")].map((t) => t.textContent.replace(/ /g, "_")).join(","),
+    "inside=" + today(svg),
+    "same=" + (lines(svg, "old") === lines(svg, "new") ? "yes" : "no")].join(" "));
 }
+out.push("nothing " + [...document.querySelectorAll("p")]
+  .filter((p) => shown(p) && p.textContent.startsWith("Nothing differs")).length);
 out.push("page resources=" + performance.getEntriesByType("resource").length +
   " outside=" + document.querySelectorAll("[src],[href]").length);
 const pre = document.createElement("pre");
@@ -135,6 +159,40 @@ check "zones/marks" "$(grep -E '^zone-chart (Kaliningrad|Kolkata) ' <<< "$lines"
   "marks=1 marks=0"
 check "zones/outside" "$(grep '^page ' <<< "$lines")" "page resources=0 outside=0"
 
+# Today's correction is labelled inside each chart: the new file's, and
+# the old one beside it where it differs.
+today=$(( $(date -u -d "$(date +%F)" +%s) / 86400 + 40587 ))
+# in_force JSON RECORD: the correction of a zone record of popr-dump's JSON
+# today, the value of its latest entry not after today.
+in_force() {
+  jq -r --argjson r "$2" --argjson t "$today" 'select(.record == $r and .used and .day <= $t) | .value' "$1" | tail -1
+}
+for zone in Kaliningrad Kolkata Europe/Lisbon; do
+  line=$(grep "^zone-chart $zone " <<< "$lines")
+  new_record=$(jq -r --arg z "$zone" 'select(.zone == $z) | .new_record' zones.json | head -1)
+  old_record=$(jq -r --arg z "$zone" 'select(.zone == $z) | .old_record // empty' zones.json | head -1)
+  is=$(in_force dump.json "$new_record")
+  label="today=today_$is"
+  if [[ -n $old_record ]]; then
+    was=$(in_force old.json "$old_record")
+    [[ $was != "$is" ]] && label+="_(was_${was})"
+  fi
+  check "zones/$zone/today" "$(awk '{print $13}' <<< "$line")" "$label"
+  check "zones/$zone/today_inside" "$(awk '{print $14}' <<< "$line")" inside=yes
+done
+check "zones/nothing" "$(grep '^nothing ' <<< "$lines")" "nothing 0"
+
+# The set against itself: a chart for each of its zones, old and new lines
+# the same, nothing shaded, and the words that nothing differs.
+lines=$(measured same.html)
+screenshot same.html
+records=$(jq -s '[.[] | .record] | unique | length' old.json)
+check "same/charts" "$(grep -c '^zone-chart' <<< "$lines")" "$records"
+check "same/zones" "$(grep '^zone-chart' <<< "$lines" | awk '{print $2}' | paste -sd ' ')" \
+  "Kaliningrad $(seq -f 'record_%g' 2 "$records" | paste -sd ' ')"
+check "same/drawn" "$(grep '^zone-chart' <<< "$lines" | awk '{print $5, $15}' | sort -u)" "runs=0 same=yes"
+check "same/nothing" "$(grep '^nothing ' <<< "$lines")" "nothing 1"
+
 # The summer page: one chart, a bar per new year, the years that differ
 # marked as the JSON has them.
 lines=$(measured summer.html)
@@ -154,10 +212,14 @@ screenshot dump.html
 check "dump/charts" "$(grep -c '^zone-chart' <<< "$lines") $(grep -c '^summer-chart' <<< "$lines")" \
   "$(jq -s '[.[] | select(.file | endswith(".tmz")) | .record] | unique | length' dump.json) 1"
 check "dump/no_old_side" "$(grep '^zone-chart' <<< "$lines" | awk '{print $4}' | sort -u)" old=0
+expected=$(for record in $(jq -r 'select(.file | endswith(".tmz")) | .record' dump.json | uniq); do
+  echo "today=today_$(in_force dump.json "$record") inside=yes"
+done)
+check "dump/today" "$(grep '^zone-chart' <<< "$lines" | awk '{print $13, $14}')" "$expected"
 check "dump/outside" "$(grep '^page ' <<< "$lines")" "page resources=0 outside=0"
 
 # Nothing in any page points outside it.
-for page in zones.html summer.html dump.html; do
+for page in zones.html same.html summer.html dump.html; do
   if grep -Eiq 'src=|href=|url\(|<script|<link|@import|https?:' "$page"; then
     fail "$page/self_contained" "$(grep -Eio '.{20}(src=|href=|url\(|<script|<link|@import|https?:).{20}' "$page" | head -1)"
   else
