@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/version.h"
 #include "fileio/syscalls.h"
 
 namespace popr::cli {
@@ -28,6 +29,8 @@ int Program::UsageMistake(std::string_view text) {
 void Program::Note(int status) {
   if (status > status_) status_ = status;
 }
+
+std::string Program::VersionLine() const { return std::string(name_) + " " + Version + "\n"; }
 
 bool Program::BreakCame() const { return BreakPending(); }
 

@@ -7,6 +7,7 @@
 //   PROG: FILE: reason                      a file that failed, named
 //   PROG: text                              a usage mistake, then
 //   Try 'PROG --help' for more information.
+//   PROG 1.1.0                              --version, on standard output
 #pragma once
 
 #include <string>
@@ -47,6 +48,9 @@ class Program {
   // The status so far: the worst that was noted (Trouble over Found).
   void Note(int status);
   int Status() const { return status_; }
+
+  // What --version shows: "PROG VERSION" and a line feed.
+  std::string VersionLine() const;
 
   // Whether a keyboard break has come: the program should stop.
   bool BreakCame() const;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "cli/input.h"
 #include "cli/program.h"
-#include "cli/version.h"
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
 #include "fileio/syscalls.h"
@@ -91,9 +91,9 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
 
 TableReport CheckTable(const std::string& argument, TableKind kind) {
   TableReport report;
-  bool standardInput = argument == "-";
+  bool standardInput = cli::IsStandardInput(argument);
   String name = DefaultExtension(String(std::string_view(argument)), "txt");
-  report.file = standardInput ? StandardInputName : std::string(name.View());
+  report.file = standardInput ? cli::ShownName(argument) : std::string(name.View());
   std::string loaded;
   report.readError = LoadTable(name, standardInput, loaded, report.opened);
   if (report.readError != 0) return report;
@@ -139,7 +139,7 @@ int RunCheck(int argc, const char* const* argv) {
     return program.Finish(cli::Done);
   }
   if (options.version) {
-    program.Out().Put(std::string("popr-check ") + Version + "\n");
+    program.Out().Put(program.VersionLine());
     return program.Finish(cli::Done);
   }
 

@@ -606,6 +606,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "popr-check: -q.txt: cannot be read: no such file (popr stops with error 2)\n",
                    2},
         OptionCase{"NoTable", {}, "popr-check: no table to check\n" + TryHelp, 2},
+        OptionCase{"StandardInputTwice", {"-", "--summer", "-"},
+                   "popr-check: the standard input (-) can be read once only\n" + TryHelp, 2},
         OptionCase{"OnlyOptions", {"--summer", "-q"}, "popr-check: no table to check\n" + TryHelp,
                    2},
         OptionCase{"UnknownOption", {"--frobnicate", "clean.txt"},

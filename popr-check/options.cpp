@@ -1,5 +1,6 @@
 #include "popr-check/options.h"
 
+#include "cli/arguments.h"
 #include "cli/options.h"
 
 namespace popr::check {
@@ -43,8 +44,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
   options.help = line.help;
   options.version = line.version;
   mistake = line.mistake;
-  if (mistake.empty() && !options.help && !options.version && options.tables.empty()) {
-    mistake = "no table to check";
+  if (mistake.empty() && !options.help && !options.version) {
+    std::vector<std::string_view> read;
+    for (const Options::Table& table : options.tables) read.push_back(table.argument);
+    mistake = options.tables.empty() ? "no table to check" : cli::StandardInputMistake(read);
   }
   return mistake.empty();
 }

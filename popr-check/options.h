@@ -28,7 +28,4 @@ struct Options {
 // Parses argv; false, with the reason in mistake, for a usage mistake.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& mistake);
 
-// The name under which a table read from the standard input ("-") is shown.
-inline constexpr char StandardInputName[] = "(standard input)";
-
 }  // namespace popr::check

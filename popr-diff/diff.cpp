@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "charts/page.h"
+#include "cli/arguments.h"
 #include "cli/input.h"
 #include "cli/options.h"
 #include "cli/program.h"
-#include "cli/version.h"
 #include "cli/zone_names.h"
 #include "fileio/syscalls.h"
 #include "popr-diff/corrections.h"
@@ -97,8 +97,7 @@ class Diff {
     std::optional<RecordKind> newKind = options_.kind ? options_.kind : KindOfFileName(now);
     for (const char* file : {old, now}) {
       if (!(file == old ? oldKind : newKind)) {
-        program_.UsageMistake(std::string(file) +
-                              ": the kind is not known from the name (.tmz, .tzn or .som); give --kind");
+        program_.UsageMistake(cli::KindNotKnown(file));
         return false;
       }
     }
@@ -172,7 +171,7 @@ class Diff {
   // told (the standard input is a file).
   bool IsFolder(const char* path, bool& folder) {
     folder = false;
-    if (std::string_view(path) == "-") return true;
+    if (cli::IsStandardInput(path)) return true;
     struct stat status;
     if (OsStat(path, &status) != 0) {
       if (!program_.BreakCame()) program_.FileTrouble(path, std::strerror(errno));
@@ -286,11 +285,8 @@ int RunDiff(int argc, const char* const* argv) {
       [&](int id, const char* value, std::string& mistake) {
         switch (id) {
           case KindOption:
-            options.kind = KindNamed(value);
-            if (!options.kind) {
-              mistake = "unknown kind '" + std::string(value) + "' (tmz, tzn or som)";
-              return false;
-            }
+            options.kind = cli::KindOption(value, mistake);
+            if (!options.kind) return false;
             break;
           case OldNames: options.oldNames = value; break;
           case NewNames: options.newNames = value; break;
@@ -303,16 +299,19 @@ int RunDiff(int argc, const char* const* argv) {
       },
       [&](const char* operand) { options.operands.push_back(operand); });
   if (line.help || line.version) {
-    program->Out().Put(line.help ? std::string(Usage) : std::string("popr-diff ") + Version + "\n");
+    program->Out().Put(line.help ? std::string(Usage) : program->VersionLine());
     return program->Finish(cli::Done);
   }
   if (line.mistake.empty() && options.operands.size() != 2) {
     line.mistake = options.operands.size() < 2 ? "OLD and NEW are to be given" : "only OLD and NEW are to be given";
   }
   if (line.mistake.empty() && options.all && options.html == nullptr) line.mistake = "--all is for --html";
-  if (line.mistake.empty() && std::string_view(options.operands[0]) == "-" &&
-      std::string_view(options.operands[1]) == "-") {
-    line.mistake = "the standard input (-) can be read once only";
+  if (line.mistake.empty()) {
+    std::vector<std::string_view> read(options.operands.begin(), options.operands.end());
+    for (const char* names : {options.oldNames, options.newNames}) {
+      if (names != nullptr) read.push_back(names);
+    }
+    line.mistake = cli::StandardInputMistake(read);
   }
   if (!line.mistake.empty()) return program->UsageMistake(line.mistake);
 

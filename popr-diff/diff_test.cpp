@@ -385,6 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "--kind\n" +
                         TryHelp},
         TroubleCase{{"OneOperand"}, {}, {"a.tzn"}, "popr-diff: OLD and NEW are to be given\n" + TryHelp},
+        TroubleCase{{"StandardInputTwice"}, {}, {"--kind", "tzn", "-", "-"},
+                    "popr-diff: the standard input (-) can be read once only\n" + TryHelp},
+        TroubleCase{{"NamesAndRecordsFromTheStandardInput"}, {{"a.tzn", Tzn1}},
+                    {"--kind", "tzn", "--old-names", "-", "-", "DIR/a.tzn"},
+                    "popr-diff: the standard input (-) can be read once only\n" + TryHelp},
         TroubleCase{{"AllWithoutHtml"}, {}, {"--all", "a.tzn", "b.tzn"}, "popr-diff: --all is for --html\n" + TryHelp}),
     testkit::CaseName());
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "charts/page.h"
+#include "cli/arguments.h"
 #include "cli/options.h"
 #include "cli/program.h"
-#include "cli/version.h"
 #include "popr-dump/record_checks.h"
 #include "popr-dump/writers.h"
 #include "cli/streams.h"
@@ -82,11 +82,8 @@ cli::CommandLine ParseOptions(int argc, const char* const* argv, Options& option
           options.form = form;
           formGiven = true;
         } else if (id == KindOption) {
-          options.kind = KindNamed(value);
-          if (!options.kind) {
-            mistake = "unknown kind '" + std::string(value) + "' (tmz, tzn or som)";
-            return false;
-          }
+          options.kind = cli::KindOption(value, mistake);
+          if (!options.kind) return false;
         } else if (id == NamesOption) {
           options.names = value;
         } else {
@@ -100,16 +97,15 @@ cli::CommandLine ParseOptions(int argc, const char* const* argv, Options& option
     line.mistake = "no record file given";
     return line;
   }
-  int standardInput = options.names != nullptr && std::string_view(options.names) == "-";
+  std::vector<std::string_view> read(options.files.begin(), options.files.end());
+  if (options.names != nullptr) read.push_back(options.names);
   for (const char* file : options.files) {
-    standardInput += std::string_view(file) == "-";
     if (!options.kind && !KindOfFileName(file)) {
-      line.mistake = std::string(file) +
-                     ": the kind is not known from the name (.tmz, .tzn or .som); give --kind";
+      line.mistake = cli::KindNotKnown(file);
       return line;
     }
   }
-  if (standardInput > 1) line.mistake = "the standard input (-) can be read once only";
+  line.mistake = cli::StandardInputMistake(read);
   return line;
 }
 
@@ -120,7 +116,7 @@ class Dump {
       : options_(options), program_(program), out_(program.Out()), writer_(writer) {
     if (options.html != nullptr) {
       std::string title = "popr-dump:";
-      for (const char* file : options.files) title += " " + Shown(file);
+      for (const char* file : options.files) title += " " + cli::ShownName(file);
       page_ = std::make_unique<charts::Page>(title, charts::Today());
     }
   }
@@ -138,13 +134,13 @@ class Dump {
     namesFile_ = cli::TableFileName(options_.names);
     std::string why;
     if (cli::ReadZoneHeaders(namesFile_.c_str(), headers_, why)) return true;
-    if (!program_.BreakCame()) program_.FileTrouble(Shown(namesFile_.c_str()), why);
+    if (!program_.BreakCame()) program_.FileTrouble(cli::ShownName(namesFile_.c_str()), why);
     return false;
   }
 
   void File(const char* name) {
-    bool standardInput = std::string_view(name) == "-";
-    FileInfo file{Shown(name), options_.kind ? *options_.kind : *KindOfFileName(name), 0};
+    bool standardInput = cli::IsStandardInput(name);
+    FileInfo file{cli::ShownName(name), options_.kind ? *options_.kind : *KindOfFileName(name), 0};
     std::string why;
     if (!(standardInput ? reader_.OpenStandardInput(RecordSize(file.kind), why)
                         : reader_.Open(name, RecordSize(file.kind), why))) {
@@ -170,7 +166,7 @@ class Dump {
     }
     if (file.kind != RecordKind::Som && options_.names != nullptr &&
         static_cast<size_t>(records) != headers_.size() && !out_.Failed()) {
-      Note(file.name + ": " + std::to_string(records) + " zone records, but " + Shown(namesFile_.c_str()) +
+      Note(file.name + ": " + std::to_string(records) + " zone records, but " + cli::ShownName(namesFile_.c_str()) +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");
     }
     writer_.EndFile(file, records);
@@ -179,11 +175,6 @@ class Dump {
   }
 
  private:
-  // A file as the messages name it.
-  static std::string Shown(const char* name) {
-    return std::string_view(name) == "-" ? "(standard input)" : name;
-  }
-
   template <typename Zone>
   int ZoneRecordsOf(const FileInfo& file) {
     uint8_t bytes[Zone::Size];
@@ -302,7 +293,7 @@ int RunDump(int argc, const char* const* argv) {
   cli::CommandLine line = ParseOptions(argc, argv, options);
   if (!line.mistake.empty()) return program->UsageMistake(line.mistake);
   if (line.help || line.version) {
-    program->Out().Put(line.help ? std::string(Usage) : std::string("popr-dump ") + Version + "\n");
+    program->Out().Put(line.help ? std::string(Usage) : program->VersionLine());
     return program->Finish(cli::Done);
   }
   std::unique_ptr<Writer> writer = options.form == Form::Json     ? MakeJson(program->Out())

@@ -7,7 +7,6 @@
 
 #include "cli/options.h"
 #include "cli/program.h"
-#include "cli/version.h"
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/summer_table.h"
 #include "popr-tzdb/zones_table.h"
@@ -60,13 +59,11 @@ int64_t OptionNumber(const std::string& name, const std::string& text, int64_t l
 
 constexpr int64_t MinYear = 1, MaxYear = 9999;
 
-// What --version shows after a command, thrown past the command's work.
-struct Shown {
-  std::string text;
-};
+// --version after a command, thrown past the command's work.
+struct VersionAsked {};
 
 // The options of one command, from argv[2] on, and its operands. Throws a
-// usage mistake, or Shown for --version; help is set for -h or --help.
+// usage mistake, or VersionAsked for --version; help is set for -h or --help.
 std::vector<std::string> CommandOptions(int argc, const char* const* argv,
                                         const std::vector<cli::OptionSpec>& specs,
                                         const std::function<void(int id, const std::string& value)>& onOption,
@@ -80,7 +77,7 @@ std::vector<std::string> CommandOptions(int argc, const char* const* argv,
       },
       [&](const char* operand) { operands.emplace_back(operand); });
   if (!line.mistake.empty()) throw UsageFailure(line.mistake);
-  if (line.version) throw Shown{std::string("popr-tzdb ") + Version + "\n"};
+  if (line.version) throw VersionAsked{};
   help = line.help;
   return operands;
 }
@@ -167,7 +164,7 @@ int RunTzdb(int argc, const char* const* argv) {
     if (command == "--help" || command == "-h") {
       help = true;
     } else if (command == "--version") {
-      text = std::string("popr-tzdb ") + Version + "\n";
+      text = program.VersionLine();
     } else if (command == "zones") {
       text = RunZones(argc, argv, notes, help);
     } else if (command == "summer") {
@@ -178,8 +175,8 @@ int RunTzdb(int argc, const char* const* argv) {
       throw UsageFailure(command.empty() ? "a command is missing" : "no command " + command);
     }
     if (help) text = std::string(Usage) + "\n" + Help;
-  } catch (const Shown& shown) {
-    text = shown.text;
+  } catch (const VersionAsked&) {
+    text = program.VersionLine();
   } catch (const Failure& failure) {
     if (failure.usage) return program.UsageMistake(failure.message);
     size_t start = 0;
