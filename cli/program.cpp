@@ -50,12 +50,15 @@ int Program::Finish(int status) {
 }
 
 int CloseStandardStreams(const char* program, int status) {
-  if (OsClose(1) != 0 && errno != EBADF) {
+  // EBADF: the stream was not open (`>&-`), and whatever was written to it
+  // has failed already; EPIPE: the reader has gone, as a failed write
+  // takes it in Finish.
+  if (OsClose(1) != 0 && errno != EBADF && errno != EPIPE) {
     std::string line = std::string(program) + ": standard output: " + std::strerror(errno) + "\n";
     WriteAll(2, line.data(), line.size());
     status = Trouble;
   }
-  if (OsClose(2) != 0 && errno != EBADF) status = Trouble;
+  if (OsClose(2) != 0 && errno != EBADF && errno != EPIPE) status = Trouble;
   return status;
 }
 

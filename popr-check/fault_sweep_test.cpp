@@ -24,15 +24,7 @@ TEST_P(CheckSweep, EveryFailedCallEndsAsTheMannersSay) {
       dir.Write("summer.txt", "2010\r\n1\r\n28.03.2010 02:00\r\n31.10.2010 03:00 LASTSUNDAY\r\n");
   std::vector<std::string> args = GetParam().options;
   args.insert(args.end(), {zones, "--summer", summer});
-  testkit::CompanionSweep sweep{
-      "popr-check", [&] { return testkit::RunCompanion(RunCheck, "popr-check", args); },
-      {{zones, zones}, {summer, summer}}};
-  int calls = 0, runs = 0;
-  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-  EXPECT_GE(calls, 8);
-  for (const std::string& line : broken) ADD_FAILURE() << line;
-  RecordProperty("calls", calls);
-  RecordProperty("runs", runs);
+  testkit::ExpectSweepHolds({"popr-check", RunCheck, args, {{zones, zones}, {summer, summer}}}, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckSweep,

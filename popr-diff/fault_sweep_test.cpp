@@ -23,18 +23,7 @@ using testkit::Earliest;
 // popr-diff's run with args: the files it reads, the page it writes.
 testkit::CompanionSweep Of(const std::vector<std::string>& args, std::map<std::string, std::string> inputs,
                            std::string page) {
-  return {"popr-diff", [args] { return testkit::RunCompanion(RunDiff, "popr-diff", args); }, std::move(inputs),
-          {{page, page}}};
-}
-
-// The sweep, which must have seen at least fewest calls.
-void Sweep(const testkit::CompanionSweep& sweep, int fewest) {
-  int calls = 0, runs = 0;
-  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-  EXPECT_GE(calls, fewest);
-  for (const std::string& line : broken) ADD_FAILURE() << line;
-  testing::Test::RecordProperty("calls", calls);
-  testing::Test::RecordProperty("runs", runs);
+  return {"popr-diff", RunDiff, args, std::move(inputs), {{page, page}}};
 }
 
 TEST(DiffSweep, FilesNamedByTheirTables) {
@@ -49,7 +38,7 @@ TEST(DiffSweep, FilesNamedByTheirTables) {
   std::vector<std::string> args = {"--old-names", oldNames, "--new-names", newNames, "--html", page, old, now};
   testkit::CompanionSweep sweep =
       Of(args, {{oldNames, oldNames}, {newNames, newNames}, {old, old}, {now, now}}, page);
-  Sweep(sweep, 14);
+  testkit::ExpectSweepHolds(sweep, 14);
 }
 
 TEST(DiffSweep, Folders) {
@@ -70,7 +59,7 @@ TEST(DiffSweep, Folders) {
                                       {years[0], years[0]},
                                       {years[1], years[1]}},
                                      page);
-  Sweep(sweep, 20);
+  testkit::ExpectSweepHolds(sweep, 20);
 }
 
 }  // namespace

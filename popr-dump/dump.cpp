@@ -164,7 +164,8 @@ class Dump {
     if (file.kind == RecordKind::Som && records == 0 && !reader_.Failed() && reader_.Leftover() == 0) {
       Fail(file.name + ": no records: a summer file holds its opening and closing records at least");
     }
-    if (file.kind != RecordKind::Som && options_.names != nullptr &&
+    // A file read only in part has no count of records to compare.
+    if (file.kind != RecordKind::Som && options_.names != nullptr && !reader_.Failed() &&
         static_cast<size_t>(records) != headers_.size() && !out_.Failed()) {
       Note(file.name + ": " + std::to_string(records) + " zone records, but " + cli::ShownName(namesFile_.c_str()) +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");

@@ -36,15 +36,8 @@ TEST_P(DumpSweep, EveryFailedCallEndsAsTheMannersSay) {
     if (arg == "PAGE") arg = page;
   }
   args.insert(args.end(), {"--names", names, zones, summer});
-  testkit::CompanionSweep sweep{"popr-dump", [&] { return testkit::RunCompanion(RunDump, "popr-dump", args); },
-                                {{names, names}, {zones, zones}, {summer, summer}},
-                                {{page, page}}};
-  int calls = 0, runs = 0;
-  std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-  EXPECT_GE(calls, 12);
-  for (const std::string& line : broken) ADD_FAILURE() << line;
-  RecordProperty("calls", calls);
-  RecordProperty("runs", runs);
+  testkit::ExpectSweepHolds(
+      {"popr-dump", RunDump, args, {{names, names}, {zones, zones}, {summer, summer}}, {{page, page}}}, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpSweep,

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,52 +24,19 @@
 #include "records/layouts.h"
 #include "cli/version.h"
 #include "tests/support/capture.h"
-#include "tests/support/companion_sweep.h"
+#include "tests/support/databases.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace popr {
 namespace {
 
-// Which database a run reads.
-enum class Db {
-  Private,  // compiled files and tzdata.zi
-  Bare,     // compiled files only
-  Missing,  // a directory that does not exist
-  System,   // TZDIR unset: the machine's
-};
-
-// The two private databases, made once for the test process.
-class PrivateDatabases {
- public:
-  static const PrivateDatabases& Get() {
-    static PrivateDatabases databases;
-    return databases;
-  }
-  std::string Dir(Db db) const {
-    return db == Db::Private ? dir_.Path("full") : db == Db::Bare ? dir_.Path("bare") : dir_.Path("none");
-  }
-
- private:
-  PrivateDatabases() {
-    for (const char* dir : {"full", "bare"}) {
-      testkit::RunResult zic = testkit::RunProcess(ZIC_PROGRAM, {"-d", dir_.Path(dir), TZDB_TEST_SOURCE}, dir_.Dir());
-      if (zic.exitCode != 0) throw std::runtime_error(std::string("zic failed on ") + TZDB_TEST_SOURCE);
-    }
-    std::filesystem::copy_file(TZDB_TEST_SOURCE, dir_.Path("full/tzdata.zi"));
-  }
-  testkit::TempDir dir_;
-};
-
+using testkit::Db;
 using TzdbRun = testkit::StreamsResult;
 
 // popr-tzdb in-process with args, on db.
 TzdbRun Tzdb(const std::vector<std::string>& args, Db db = Db::Private) {
-  if (db == Db::System) {
-    unsetenv("TZDIR");
-  } else {
-    setenv("TZDIR", PrivateDatabases::Get().Dir(db).c_str(), 1);
-  }
+  testkit::UseDatabase(db);
   return testkit::RunCompanion(tzdb::RunTzdb, "popr-tzdb", args);
 }
 
@@ -460,7 +426,7 @@ TEST_P(Errors, SayWhyAndWriteNothing) {
   EXPECT_EQ(run.status, c.status);
   std::string err = c.err;
   size_t dir = err.find("DIR");
-  if (dir != std::string::npos) err.replace(dir, 3, PrivateDatabases::Get().Dir(c.db));
+  if (dir != std::string::npos) err.replace(dir, 3, testkit::DatabaseDir(c.db));
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), err);
   EXPECT_EQ(run.out, "");
 }
@@ -620,33 +586,6 @@ TEST(InstalledDatabase, WellKnownZonesCompile) {
   bool kolkata55 = false;
   for (int k = 2; k <= TmzZone::Entries; ++k) kolkata55 = kolkata55 || kolkata.At(k).correction == 5.5f;
   EXPECT_TRUE(kolkata55);
-}
-
-// Every system call of popr-tzdb's runs failed in turn: a zones table of two
-// zones and a summer table, from the private database. CCTZ's own reads of
-// the compiled files are its own.
-TEST(TzdbSweep, EveryFailedCallEndsAsTheMannersSay) {
-  const std::string dir = PrivateDatabases::Get().Dir(Db::Private);
-  setenv("TZDIR", dir.c_str(), 1);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"zones", "Popr/Shift", "Popr/Half"},
-        std::vector<std::string>{"summer", "--from", "1981", "--to", "1983", "Popr/North"}}) {
-    SCOPED_TRACE(args[0]);
-    testkit::CompanionSweep sweep{
-        "popr-tzdb", [&] { return testkit::RunCompanion(tzdb::RunTzdb, "popr-tzdb", args); },
-        {{dir, dir},
-         {dir + "/tzdata.zi", dir + "/tzdata.zi"},
-         {dir + "/+VERSION", dir + "/+VERSION"},
-         {dir + "/Popr/Shift", dir + "/Popr/Shift"},
-         {dir + "/Popr/Half", dir + "/Popr/Half"},
-         {dir + "/Popr/North", dir + "/Popr/North"}}};
-    int calls = 0, runs = 0;
-    std::vector<std::string> broken = testkit::SweepCompanion(sweep, calls, runs);
-    EXPECT_GE(calls, 6);
-    for (const std::string& line : broken) ADD_FAILURE() << line;
-    testing::Test::RecordProperty(args[0] + "_calls", calls);
-    testing::Test::RecordProperty(args[0] + "_runs", runs);
-  }
 }
 
 // popr-tzdb and popr-check agree on every table popr-tzdb makes from the
