@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 
+#include "cli/arguments.h"
 #include "cli/input.h"
 #include "fileio/errors.h"
 #include "text/short_string.h"
@@ -35,7 +36,7 @@ class HeaderNames : public TableObserver {
 }  // namespace
 
 std::string TableFileName(const std::string& argument) {
-  if (argument == "-" || argument.size() > String::Capacity) return argument;
+  if (IsStandardInput(argument) || argument.size() > String::Capacity) return argument;
   return std::string(DefaultExtension(String(std::string_view(argument)), "txt").View());
 }
 
@@ -47,7 +48,7 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
   }
   std::string bytes;
   FileRead read;
-  if (std::string_view(path) == "-") {
+  if (IsStandardInput(path)) {
     read.opened = true;
     read.error = ReadAll(0, bytes);
   } else {
