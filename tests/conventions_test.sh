@@ -9,12 +9,13 @@
 # against the row: its status (or "as it would be", the status of the same
 # run with a reader that stays), and its messages (`PROG: FILE: reason` and
 # the like, PROG and FILE put in; "nothing" for an empty standard error).
-# "Found something" is checked against the program's row of the table of
-# what each program finds, standard output too. The README's "-" is the
-# standard input as the same file named, for the programs it names, and a
-# second "-" is a usage mistake. A row the test does not know how to make
-# happen fails it, and so do a situation it knows that the table has lost,
-# and a program that has no row or no way to make a situation happen.
+# "Found something" and "done, with notes" are checked against the
+# program's row of the table of what each program finds, standard output
+# too. The README's "-" is the standard input as the same file named, for
+# the programs it names, and a second "-" is a usage mistake. A row the
+# test does not know how to make happen fails it, and so do a situation it
+# knows that the table has lost, and a program that has no row or no way
+# to make a situation happen.
 # TZDIR is a time zone database for popr-tzdb.
 set -uo pipefail
 set -m  # background jobs in their own group, where Ctrl-C is not ignored
@@ -39,6 +40,13 @@ printf 'TMZ\r\n#1 A\r\n4\r\n' > other.txt
 sed 's/^01\.04\.1981 \r$/01.04.1982\r/' many.txt > many2.txt
 "$build/popr/popr" 4 many2 > /dev/null
 head -c 100 popr_1.tmz > short.tmz
+printf 'TMZ\r\n#1 A\r\n4\r\n01.04.1981\r\n4\r\n' > split.txt  # the corrections of popr_3.tmz
+"$build/popr/popr" 5 split > /dev/null
+{
+  printf 'TZN\r\n#1 A\r\n1\r\n'  # a zone at its limit
+  for ((k = 1; k <= 9; k++)); do printf '01.0%d.1990\r\n%d\r\n' "$k" "$((k + 1))"; done
+} > full.txt
+printf 'TMZ\r\n#1 A\r\n3\r\n#2 B\r\n3\r\n' > two.txt
 mapfile -t zones < <("$build/popr-tzdb/popr-tzdb" list 2> /dev/null)
 
 # How the situations happen to a program: a function for each program,
@@ -56,6 +64,7 @@ mapfile -t zones < <("$build/popr-tzdb/popr-tzdb" list 2> /dev/null)
 situation_popr-check() {
   case $1 in
     done) args=(clean) ;;
+    notes) args=(full) file=full.txt ;;
     found) args=(finding) file=finding.txt ;;
     file) args=(missing) file=missing.txt ;;
     output) args=(--json finding) ;;
@@ -68,6 +77,7 @@ situation_popr-check() {
 situation_popr-dump() {
   case $1 in
     done | output) args=(popr_1.tmz) ;;
+    notes) args=(--names two popr_3.tmz) file=popr_3.tmz ;;
     found) args=(short.tmz) file=short.tmz ;;
     file) args=(missing.tmz) file=missing.tmz ;;
     pipe | break) args=(--json popr_2.tmz) ;;
@@ -79,6 +89,7 @@ situation_popr-dump() {
 situation_popr-tzdb() {
   case $1 in
     done | output) args=(zones Europe/Berlin) ;;
+    notes) args=(summer Asia/Kolkata) ;;
     found) args=(zones Nowhere/Zone) ;;
     file) args=(zones Europe/Berlin) env=("TZDIR=$tmp/none") file=$tmp/none ;;
     pipe | break) args=(zones "${zones[@]}" "${zones[@]}" "${zones[@]}" "${zones[@]}" "${zones[@]}") ;;
@@ -88,6 +99,7 @@ situation_popr-tzdb() {
 situation_popr-diff() {
   case $1 in
     done) args=(popr_1.tmz popr_1.tmz) ;;
+    notes) args=(popr_3.tmz popr_5.tmz) ;;
     found | output) args=(popr_1.tmz popr_3.tmz) ;;
     file) args=(missing.tmz popr_1.tmz) file=missing.tmz ;;
     pipe | break) args=(--json popr_2.tmz popr_4.tmz) ;;
@@ -154,12 +166,13 @@ trim() { sed 's/^ *//; s/ *$//' <<< "$1"; }
 
 # The messages that a cell of a table gives, each as an extended regular
 # expression of a whole line, for program $2 and file $3: its code spans
-# that hold PROG or FILE, where "what is wrong", "what was found" and
-# "reason" are any text, LINE a line number and KIND a kind of finding.
+# that hold PROG or FILE, where "what is wrong", "what was found", "what
+# was noted" and "reason" are any text, LINE a line number and KIND a kind
+# of finding.
 forms() {
   grep -o '`[^`]*`' <<< "$1" | tr -d '`' | grep -E 'PROG|FILE' | grep -v "^PROG $version\$" |
     sed "s|PROG|$2|g; s|FILE|$3|g" |
-    sed 's/[][\.*^$(){}+?|]/\\&/g; s/what is wrong/.+/; s/what was found/.+/; s/reason/.+/; s/LINE/[0-9]+/; s/KIND/[a-z-]+/'
+    sed 's/[][\.*^$(){}+?|]/\\&/g; s/what is wrong/.+/; s/what was found/.+/; s/what was noted/.+/; s/reason/.+/; s/LINE/[0-9]+/; s/KIND/[a-z-]+/'
 }
 
 # said CASE CELL PROGRAM FILE: standard error (err) as the cell says: every
@@ -190,7 +203,8 @@ said() {
 declare -A situation=(
   ["\`-h\` or \`--help\`"]=help
   ["\`--version\`"]=version
-  ["done, nothing found"]="done"
+  ["done, nothing found or noted"]="done"
+  ["done, with notes"]=notes
   ["found something"]=found
   ["a usage mistake"]=usage
   ["a file that cannot be read"]=file
@@ -201,12 +215,13 @@ declare -A situation=(
 
 mapfile -t rows < <(table '| Situation | Status | On standard error |')
 [[ ${#rows[@]} -gt 0 ]] || { echo "FAIL no table of conventions in $readme"; exit 1; }
-declare -A found_err=() found_out=()
-while IFS='|' read -r _ name _ err out _; do
+declare -A found_err=() found_out=() noted=()
+while IFS='|' read -r _ name _ err out note _; do
   name=$(trim "$name" | tr -d '`')
   found_err[$name]=$(trim "$err")
   found_out[$name]=$(trim "$out")
-done < <(table '| Program | Found | On standard error | On standard output |')
+  noted[$name]=$(trim "$note")
+done < <(table '| Program | Found | On standard error | On standard output | A note |')
 mapfile -t programs < <(grep -v '^popr$' "$build/programs.txt" | sed '/^$/d')
 declare -A seen=()
 usage_said=
@@ -235,6 +250,20 @@ for row in "${rows[@]}"; do
     cell=$said
     case $name in
       help) [[ -s out ]] || { fail "$program/$name" "no help on standard output"; continue; } ;;
+      notes)
+        cell=${noted[$program]-}
+        if [[ -z $cell ]]; then
+          fail "$program/$name" "no row in the table of what each program finds"
+          continue
+        fi
+        # A note among the output: each code span of the cell is there.
+        if [[ $cell == *"on standard output"* ]]; then
+          mapfile -t spans < <(grep -o '`[^`]*`' <<< "$cell" | tr -d '`')
+          for span in "${spans[@]}"; do
+            grep -qF -- "$span" out || { fail "$program/$name" "no '$span' on standard output: $(cat out)"; continue 2; }
+          done
+          cell=nothing
+        fi ;;
       found)
         cell=${found_err[$program]-}
         if [[ -z $cell ]]; then
