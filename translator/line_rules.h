@@ -5,14 +5,21 @@
 
 #include "calendar/pictures.h"
 #include "fileio/text_file.h"
+#include "records/kinds.h"
 #include "text/short_string.h"
 #include "text/strings.h"
 
 namespace popr {
 
-// Zones table: lines of fewer than two characters once trimmed, and
-// comments, are skipped; a significant line that starts with "#" starts a
-// zone, any other is a date line.
+// Zones table: the first line names the format, TMZ when it says so in any
+// letter case with blanks around allowed, TZN whatever else it says.
+inline RecordKind ZonesFormatOf(const String& firstLine) {
+  return Trim(StUpcase(firstLine)) == "TMZ" ? RecordKind::Tmz : RecordKind::Tzn;
+}
+
+// After it, lines of fewer than two characters once trimmed, and comments,
+// are skipped; a significant line that starts with "#" starts a zone, any
+// other is a date line.
 inline bool IsSignificantZoneLine(const String& line) {
   return TrimmedLength(line) >= 2 && !line.StartsWith(';');
 }

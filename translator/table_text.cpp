@@ -10,8 +10,10 @@
 #include "fileio/run.h"
 #include "fileio/reals.h"
 #include "fileio/text_file.h"
+#include "records/layouts.h"
 #include "text/strings.h"
 #include "translator/line_rules.h"
+#include "translator/zones.h"
 
 namespace popr {
 
@@ -157,8 +159,7 @@ bool TableText::ReadsAsOneLine(const std::string& line) {
 
 bool TableText::FormatLine(RecordKind format) {
   std::string line = format == RecordKind::Tmz ? "TMZ" : "TZN";
-  bool tmz = ReadsAsOneLine(line) && Trim(StUpcase(String(line))) == "TMZ";
-  return Add(line, format != RecordKind::Som && tmz == (format == RecordKind::Tmz), "format");
+  return Add(line, ReadsAsOneLine(line) && ZonesFormatOf(String(line)) == format, "format");
 }
 
 bool TableText::Comment(std::string_view text) {
@@ -216,16 +217,14 @@ bool TableText::TmzValue(float value) {
     why_ = token.why;
     return false;
   }
-  // As the compiler reads a TMZ value: the single at once where it can,
-  // else the extended value and its store.
   ReadOver(token.text);
   float single;
-  if (!ReadTextSingle(*reader_, single)) {
-    long double extended = ReadTextReal(*reader_);
-    single = InOutRes == 0 && FitsSingle(extended) ? StoreSingle(extended) : NAN;
-  }
+  // A value beyond the single range is refused here, where the compiler
+  // stops on it.
+  bool stored = ReadTmzCorrection(*reader_, single,
+                                  [](long double read, uint64_t) { return FitsSingle(read); });
   SkipTextLine(*reader_);
-  bool same = InOutRes == 0 && TextAtEnd(*reader_) &&
+  bool same = stored && InOutRes == 0 && TextAtEnd(*reader_) &&
               std::memcmp(&single, &value, sizeof single) == 0;
   return Add(token.text, same, "value");
 }
@@ -235,7 +234,9 @@ bool TableText::WholeValue(int value) {
   ReadOver(line);
   int32_t read = ReadTextInteger(*reader_);
   SkipTextLine(*reader_);
-  return Add(line, InOutRes == 0 && TextAtEnd(*reader_) && read == value && read >= -128 && read <= 127,
+  return Add(line,
+             InOutRes == 0 && TextAtEnd(*reader_) && read == value && read >= MinWholeValue &&
+                 read <= MaxWholeValue,
              "value");
 }
 

@@ -148,6 +148,37 @@ TEST(TmzValueToken, FiniteValuesHaveTheShortestTokenOthersNone) {
   EXPECT_NE(TmzValueText(-INFINITY).why.find("-infinity"), std::string::npos);
 }
 
+// The value lines and the format line as the compilers read them back: the
+// text written, or none.
+TEST(TableTextLines, ValuesAndFormatsThatTheCompilersStoreAsMeant) {
+  struct Row {
+    const char* name;
+    bool (*add)(TableText&);
+    const char* text;  // null when the line is refused
+  };
+  const Row rows[] = {
+      {"WholeLowest", [](TableText& t) { return t.WholeValue(-128); }, "-128\r\n"},
+      {"WholeHighest", [](TableText& t) { return t.WholeValue(127); }, "127\r\n"},
+      {"WholeAboveTheByte", [](TableText& t) { return t.WholeValue(128); }, nullptr},
+      {"WholeBelowTheByte", [](TableText& t) { return t.WholeValue(-129); }, nullptr},
+      {"TmzHalf", [](TableText& t) { return t.TmzValue(5.5f); }, "5.5\r\n"},
+      {"TmzNegativeZero", [](TableText& t) { return t.TmzValue(-0.0f); }, "-0\r\n"},
+      {"TmzSmallestSubnormal", [](TableText& t) { return t.TmzValue(0x1p-149f); }, "1e-45\r\n"},
+      {"TmzLargest", [](TableText& t) { return t.TmzValue(FLT_MAX); }, "3.4028235e+38\r\n"},
+      {"TmzInfinity", [](TableText& t) { return t.TmzValue(INFINITY); }, nullptr},
+      {"FormatTmz", [](TableText& t) { return t.FormatLine(RecordKind::Tmz); }, "TMZ\r\n"},
+      {"FormatTzn", [](TableText& t) { return t.FormatLine(RecordKind::Tzn); }, "TZN\r\n"},
+      {"FormatOfSummerRecords", [](TableText& t) { return t.FormatLine(RecordKind::Som); }, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TableText table;
+    EXPECT_EQ(row.add(table), row.text != nullptr) << table.Why();
+    EXPECT_EQ(table.Text(), row.text != nullptr ? row.text : "");
+    EXPECT_EQ(table.Why().empty(), row.text != nullptr) << table.Why();
+  }
+}
+
 TEST(CalendarDateText, WritesDaysAsTheCalendarHasThem) {
   EXPECT_EQ(CalendarDateText(44239).View(), "01.01.1980");
   EXPECT_EQ(CalendarDateText(MinDate).View(), "01.01.-4710");

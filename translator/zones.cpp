@@ -7,10 +7,8 @@
 
 #include "calendar/pictures.h"
 #include "fileio/console.h"
-#include "fileio/reals.h"
 #include "fileio/run.h"
 #include "records/layouts.h"
-#include "text/strings.h"
 #include "translator/line_rules.h"
 #include "translator/places.h"
 #include "translator/statements.h"
@@ -26,19 +24,13 @@ struct Tmz {
   static constexpr uint16_t DatePlace = place::TmzDate;
   static constexpr uint16_t ValuePlace = place::TmzValue;
   static float ReadCorrection(TextRec& table, TableObserver* observer) {
-    uint64_t start = TextOffset(table);
-    // Mostly the single is found from the token at once. Such a value fits
-    // a single: the check, made on the single, passes as it would on the
-    // value read.
-    if (float single; ReadTextSingle(table, single)) {
-      if (observer != nullptr) observer->ValueRead(single, {start, TextOffset(table)});
-      CheckSingle(single, place::TmzStore);
-      return single;
-    }
-    long double value = ReadTextReal(table);
-    if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
-    CheckSingle(value, place::TmzStore);
-    return StoreSingle(value);
+    float single;
+    ReadTmzCorrection(table, single, [&table, observer](long double value, uint64_t start) {
+      if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
+      CheckSingle(value, place::TmzStore);
+      return true;
+    });
+    return single;
   }
 };
 
@@ -181,7 +173,7 @@ void ReadZonesFormat(ZonesPass& pass) {
   pass.line = 1;
   ReadLine(pass.table, pass.lineText, place::FirstLine);
   pass.line = 2;
-  pass.format = Trim(StUpcase(pass.lineText)) == "TMZ" ? RecordKind::Tmz : RecordKind::Tzn;
+  pass.format = ZonesFormatOf(pass.lineText);
   if (pass.observer != nullptr) {
     pass.observer->FormatLine(pass.lineText, {0, TextOffset(pass.table)}, pass.format);
   }
