@@ -26,12 +26,12 @@ Date DMYtoDate(int16_t Day, int16_t Month, int16_t Year) {
 }
 
 Date DayNumberByFormula(int16_t Day, int16_t Month, int16_t Year) {
-  int32_t key = Year * 10000 + Month * 100 + Day;
   // January and February count as months 13 and 14 of the year before.
   int32_t early = Month <= 2 ? 1 : 0;
   int32_t year = Year - early;
   int32_t month = Month + 12 * early;
-  bool julian = OldSt == 1 || (OldSt == 2 && key <= 15821004);
+  bool julian =
+      OldSt == 1 || (OldSt == 2 && detail::DateKey(Day, Month, Year) <= detail::LastJulianKey);
   // C++ division truncates toward zero, which the Gregorian term relies on
   // for negative years.
   int32_t leapDays = julian ? (year + 4716) / 4 - 1181 : year / 4 - year / 100 + year / 400;

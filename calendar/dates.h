@@ -31,8 +31,8 @@ inline constexpr int32_t SecondsInDay = 86400;
 
 // The largest hour a time may have.
 inline uint8_t MaxHours = 23;
-// Calendar of DMYtoDate: 2 = Julian up to 4 October 1582 and Gregorian after,
-// 1 = Julian throughout, anything else = Gregorian throughout.
+// Calendar of DMYtoDate: 2 = Julian up to LastJulianDate and Gregorian
+// after, 1 = Julian throughout, anything else = Gregorian throughout.
 inline uint8_t OldSt = 2;
 
 bool IsLeapYear(int16_t Year);
@@ -60,6 +60,20 @@ int Weekday(Date date);
 Date LastSundayOfMonth(Date date);
 bool IsLastSundayOfMonth(Date date);
 
+// A date by its day, month and year, as the calendar writes it.
+struct DayMonthYear {
+  int16_t day;
+  int16_t month;
+  int16_t year;
+};
+
+// The calendar change of the mixed calendar (OldSt 2): every date up to
+// LastJulianDate is counted as Julian, every later one as Gregorian. The day
+// after it, FirstGregorianDay, is 15 October 1582; the ten dates between,
+// which dates accept all the same, fall on the numbers of the ten Julian
+// days before them.
+inline constexpr DayMonthYear LastJulianDate{4, 10, 1582};
+
 namespace detail {
 
 // The month term of the day number (30.6001 * (month + 1), January and
@@ -78,24 +92,42 @@ inline constexpr int32_t MonthTerms[13] = {
     MonthTerm(5),  MonthTerm(6), MonthTerm(7), MonthTerm(8),  MonthTerm(9),
     MonthTerm(10), MonthTerm(11), MonthTerm(12)};
 
+// A date as one number that orders the dates: yyyymmdd.
+constexpr int32_t DateKey(int32_t Day, int32_t Month, int32_t Year) {
+  return Year * 10000 + Month * 100 + Day;
+}
+inline constexpr int32_t LastJulianKey =
+    DateKey(LastJulianDate.day, LastJulianDate.month, LastJulianDate.year);
+
+// DayNumberByFormula for the days of the months of the years from 1 on, by
+// the Julian or the Gregorian count, where every count is of days not
+// before year 0: the month term looked up, and the leap days divided as
+// unsigned numbers, which is what truncation gives them there.
+constexpr Date CountedDayNumber(int16_t Day, int16_t Month, int16_t Year, bool julian) {
+  uint32_t year = static_cast<uint32_t>(Year - (Month <= 2 ? 1 : 0));
+  int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
+                            : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
+  return 365 * Year - 679004 + leapDays + MonthTerms[Month] + Day;
+}
+
 }  // namespace detail
 
-// DayNumberByFormula again for the days of the months of the years from 1
-// on, where every count is of days not before year 0: the month term looked
-// up, and the leap days divided as unsigned numbers, which is what
-// truncation gives them there. Inline, since a table's date lines are
-// converted one by one.
+// The first day of the Gregorian count in the mixed calendar: the day after
+// the last Julian date.
+inline constexpr Date FirstGregorianDay =
+    detail::CountedDayNumber(LastJulianDate.day, LastJulianDate.month, LastJulianDate.year, true) + 1;
+
+// DayNumberByFormula again, by CountedDayNumber for the dates it takes.
+// Inline, since a table's date lines are converted one by one.
 inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
   if (Year < 1 || Month < 1 || Month > 12 || Day < 1 || Day > 31) {
     return DayNumberByFormula(Day, Month, Year);
   }
-  uint32_t year = static_cast<uint32_t>(Year - (Month <= 2 ? 1 : 0));
-  // Up to 4 October 1582 in the mixed calendar; no later year comes near.
-  bool julian =
-      OldSt == 1 || (OldSt == 2 && Year <= 1582 && Year * 10000 + Month * 100 + Day <= 15821004);
-  int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
-                            : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
-  return 365 * Year - 679004 + leapDays + detail::MonthTerms[Month] + Day;
+  // Up to the last Julian date in the mixed calendar; no later year comes
+  // near.
+  bool julian = OldSt == 1 || (OldSt == 2 && Year <= LastJulianDate.year &&
+                               detail::DateKey(Day, Month, Year) <= detail::LastJulianKey);
+  return detail::CountedDayNumber(Day, Month, Year, julian);
 }
 
 // DMYtoDate for a year from 1 to 9999 and a month and a day from 0 to 99, as

@@ -44,6 +44,7 @@ TEST(Constants, MatchTheirDates) {
   EXPECT_EQ(DMYtoDate(31, 12, MaxYear), MaxDate);
   EXPECT_EQ(DMYtoDate(1, 1, 1900), Date1900);
   EXPECT_EQ(DMYtoDate(1, 1, 1980), Date1980);
+  EXPECT_EQ(FirstGregorianDay, -100840);  // 15 October 1582
   EXPECT_EQ(HMStoTime(23, 59, 59), MaxTime);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "calendar/dates.h"
+
 namespace popr::tzdb {
 
 namespace {
@@ -11,8 +13,8 @@ const cctz::civil_second Epoch(1970, 1, 1, 0, 0, 0);
 
 // The years whose dates popr reads as the database means them: it reads
 // earlier dates in the Julian calendar, and its calendar ends with 3999.
-constexpr int64_t FirstGregorianYear = 1583;
-constexpr int64_t LastCalendarYear = 3999;
+constexpr int64_t FirstGregorianYear = LastJulianDate.year + 1;
+constexpr int64_t LastCalendarYear = MaxYear;
 
 cctz::time_point<cctz::seconds> TimePoint(Instant instant) {
   return cctz::time_point<cctz::seconds>(cctz::seconds(instant));

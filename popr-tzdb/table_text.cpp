@@ -6,8 +6,24 @@
 
 namespace popr::tzdb {
 
+namespace {
+
+// The date of one of popr's Gregorian days, which is the database's date of
+// it.
+cctz::civil_day CivilDayOf(Date day) {
+  int16_t d, m, y;
+  DateToDMY(day, d, m, y);
+  return cctz::civil_day(y, m, d);
+}
+
+}  // namespace
+
+cctz::civil_day FirstWritableDate() { return CivilDayOf(FirstGregorianDay); }
+
+cctz::civil_day LastWritableDate() { return CivilDayOf(MaxDate); }
+
 bool IsWritableDate(const cctz::civil_day& day) {
-  return day >= cctz::civil_day(1582, 10, 15) && day <= cctz::civil_day(MaxYear, 12, 31);
+  return day >= FirstWritableDate() && day <= LastWritableDate();
 }
 
 Date DayOf(const cctz::civil_day& day) {

@@ -14,9 +14,11 @@
 
 namespace popr::tzdb {
 
-// The days of popr's calendar that are the database's own: from 15 October
-// 1582 (DateRange::Gregorian), before which popr's dates are Julian, to the
-// calendar's end in 3999.
+// The days of popr's calendar that are the database's own: from its first
+// Gregorian day (DateRange::Gregorian), before which popr's dates are
+// Julian, to the calendar's end in 3999.
+cctz::civil_day FirstWritableDate();
+cctz::civil_day LastWritableDate();
 bool IsWritableDate(const cctz::civil_day& day);
 // popr's day number of a writable day.
 Date DayOf(const cctz::civil_day& day);

@@ -152,7 +152,9 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
     for (const DatedOffset& change : entries.changes) {
       if (IsWritableDate(change.date)) continue;
       cannotHold.push_back(name + ": its change on " + GregorianDateText(change.date) +
-                           " cannot be written: popr reads the dates from 15.10.1582 to 31.12.3999"
+                           " cannot be written: popr reads the dates from " +
+                           GregorianDateText(FirstWritableDate()) + " to " +
+                           GregorianDateText(LastWritableDate()) +
                            " only as the database means them (--since YEAR leaves out earlier changes)");
       writable = false;
       break;

@@ -376,6 +376,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "popr-tzdb: Popr/Odd 1998 not written: the saving changes within a summer period (1 and 2 "
                    "hours)\n",
                    {{1999, 1, {4, 4, 1999, 2, 0, false}, {3, 10, 1999, 2, 0, false}}}},
+        // popr reads the dates before its calendar turns Gregorian as Julian.
+        SummerCase{"YearsBeforeTheGregorianCalendar",
+                   {"summer", "--from", "1581", "--to", "1583", "Popr/Early"},
+                   {"; popr summer table of Popr/Early from the time zone database popr-test,",
+                    ";   written by: popr-tzdb summer --from 1581 --to 1583 Popr/Early", SummerColumns,
+                    SummerColumns2, "",
+                    "; 1581 not written: popr reads the dates of the years 1583 to 3999 only as the",
+                    ";   database means them", "",
+                    "; 1582 not written: popr reads the dates of the years 1583 to 3999 only as the",
+                    ";   database means them", "", "1583", "1", "01.05.1583 02:00", "01.09.1583 02:00"},
+                   "popr-tzdb: Popr/Early 1581 not written: popr reads the dates of the years 1583 to 3999 "
+                   "only as the database means them\n"
+                   "popr-tzdb: Popr/Early 1582 not written: popr reads the dates of the years 1583 to 3999 "
+                   "only as the database means them\n",
+                   {{1583, 1, {1, 5, 1583, 2, 0, false}, {1, 9, 1583, 2, 0, false}}}},
         // CCTZ walks the transitions of a rule that goes on only 400 years
         // past the compiled files' last: the later years are one comment.
         SummerCase{"PastTheLibrarysWalk",
@@ -448,6 +463,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "popr-tzdb: Popr/Half: the standard offset 5:30 (5.5 hours, on 01.01.1950) is not a whole "
                   "number of hours, which a TZN table needs (write TMZ: the zone's offset is not whole hours to "
                   "this day)\n"},
+        ErrorCase{"ChangeBeforeTheGregorianDates", {"zones", "Popr/Early"}, Db::Private, 1,
+                  "popr-tzdb: Popr/Early: its change on 01.01.1500 cannot be written: popr reads the dates "
+                  "from 15.10.1582 to 31.12.3999 only as the database means them (--since YEAR leaves out "
+                  "earlier changes)\n"},
         ErrorCase{"DotDot", {"zones", "Popr/../Popr/Shift"}, Db::Private, 2,
                   "popr-tzdb: \"Popr/../Popr/Shift\" is not a zone name: a zone name has no \"..\" in it\n"},
         ErrorCase{"AbsolutePath", {"summer", "/etc/localtime"}, Db::Private, 2,
@@ -516,7 +535,8 @@ TEST(List, NamesEveryZoneAndLink) {
   TzdbRun run = Tzdb({"list"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "Popr/Alias\nPopr/Half\nPopr/Many\nPopr/Negative\nPopr/North\nPopr/Odd\nPopr/Shift\nPopr/South\n");
+            "Popr/Alias\nPopr/Early\nPopr/Half\nPopr/Many\nPopr/Negative\nPopr/North\nPopr/Odd\nPopr/Shift\n"
+            "Popr/South\n");
   EXPECT_EQ(run.err, "");
 }
 

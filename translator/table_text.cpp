@@ -46,7 +46,8 @@ FieldText TenCharacterDate(Date day, DateRange range) {
   }
   if (range == DateRange::Gregorian && day < FirstGregorianDay) {
     return Why("day " + Number(day) + " is " + DateOf(day) +
-               ", and popr reads the dates before 15.10.1582 in the Julian calendar");
+               ", and popr reads the dates before " + DateOf(FirstGregorianDay) +
+               " in the Julian calendar");
   }
   if (y == 0) {
     return Why("day " + Number(day) + " is " + DateOf(day) +

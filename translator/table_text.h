@@ -34,10 +34,9 @@ enum class DateRange {
   // reads as the year of the run.
   DateField,
   // popr-tzdb, from the time zone database, whose dates are Gregorian: the
-  // days from 15 October 1582, before which popr's calendar is Julian.
+  // days from FirstGregorianDay on, before which popr's calendar is Julian.
   Gregorian,
 };
-inline constexpr Date FirstGregorianDay = -100840;  // 15 October 1582
 
 // The date of a zone's date line: "dd.mm.yyyy", or "bad date" for the bad
 // date, which any significant line that is not a date gives.

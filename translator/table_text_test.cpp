@@ -68,6 +68,19 @@ const DateCase dateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Days, ZoneAndSwitchDates, ::testing::ValuesIn(dateCases),
                          testkit::CaseName());
 
+// popr-tzdb's dates are Gregorian: from the first day popr reads as such.
+TEST(GregorianRange, StartsAtTheFirstDayOfTheGregorianCount) {
+  EXPECT_EQ(ZoneDateText(-100840, DateRange::Gregorian).text, "15.10.1582");
+  EXPECT_EQ(SwitchDateText(-100840, DateRange::Gregorian).text, "15.10.1582");
+  for (FieldText before : {ZoneDateText(-100841, DateRange::Gregorian),
+                           SwitchDateText(-100841, DateRange::Gregorian)}) {
+    EXPECT_FALSE(before.ok) << before.text;
+    EXPECT_EQ(before.why,
+              "day -100841 is 04.10.1582, and popr reads the dates before 15.10.1582 in the Julian "
+              "calendar");
+  }
+}
+
 struct YearCase {
   const char* name;
   Date yearStart;
