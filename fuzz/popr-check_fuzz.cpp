@@ -12,8 +12,8 @@
 
 #include <fcntl.h>
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +32,7 @@ using popr::TableKind;
 using popr::check::StoredEntry;
 using popr::check::TableReport;
 using popr::testkit::Le32At;
+using popr::testkit::ZoneEntry;
 
 // A mismatch between popr and the checker is a finding of the fuzzer.
 void Require(bool condition, const char* what) { FUZZ_CHECK(condition, "%s", what); }
@@ -59,24 +60,18 @@ size_t Count(const TableReport& report, const char* name) {
 void CompareZones(const TableReport& report) {
   bool tmz = report.format == popr::RecordKind::Tmz;
   std::string records = Directory().Read(tmz ? "popr_1.tmz" : "popr_1.tzn");
-  size_t size = tmz ? 160 : 50, width = tmz ? 8 : 5, entries = tmz ? 20 : 10;
+  size_t size = tmz ? 160 : 50;
   Require(records.size() == report.zones.size() * size, "a different number of zone records");
+  std::vector<std::vector<ZoneEntry>> written = popr::testkit::ZoneRecords(records, tmz);
   size_t badDays = 0;
   for (size_t z = 0; z < report.zones.size(); ++z) {
-    Require(report.zones[z].size() == entries, "a zone of another size");
-    for (size_t k = 0; k < entries; ++k) {
-      size_t at = z * size + k * width;
+    Require(report.zones[z].size() == written[z].size(), "a zone of another size");
+    for (size_t k = 0; k < written[z].size(); ++k) {
       const StoredEntry& seen = report.zones[z][k];
-      Require(seen.day == Le32At(records, at), "another day stored");
-      if (tmz) {
-        // Bit for bit: a negative zero is a value of its own.
-        float seenValue = static_cast<float>(seen.value);
-        uint32_t bits;
-        std::memcpy(&bits, &seenValue, sizeof bits);
-        Require(bits == static_cast<uint32_t>(Le32At(records, at + 4)), "another value stored");
-      } else {
-        Require(seen.value == static_cast<int8_t>(records[at + 4]), "another value stored");
-      }
+      Require(seen.day == written[z][k].day, "another day stored");
+      // Bit for bit: a negative zero is a value of its own.
+      Require(std::bit_cast<uint32_t>(static_cast<float>(seen.value)) == written[z][k].Bits(),
+              "another value stored");
       if (k > 0 && seen.day == -1) ++badDays;
     }
   }

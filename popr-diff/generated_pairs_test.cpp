@@ -25,8 +25,6 @@
 namespace popr {
 namespace {
 
-using testkit::Le32At;
-
 // Fewer pairs where every run is slower (the sanitizers).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int PairCount = 300;
@@ -112,26 +110,12 @@ std::string Table(const std::vector<std::vector<Line>>& zones, bool tmz) {
   return text;
 }
 
-// A zone record's used entries, read from its bytes by hand.
-struct Entry {
-  int32_t day;
-  uint32_t bits;  // the value: a single's bits, or a TZN byte widened
-};
+using Entry = testkit::ZoneEntry;
 
+// The used entries of each zone record, as the test kit decodes them.
 std::vector<std::vector<Entry>> Zones(const std::string& bytes, bool tmz) {
-  size_t size = tmz ? 160 : 50, width = tmz ? 8 : 5, count = tmz ? 20 : 10;
-  std::vector<std::vector<Entry>> zones;
-  for (size_t at = 0; at + size <= bytes.size(); at += size) {
-    std::vector<Entry> entries;
-    for (size_t k = 0; k < count; ++k) {
-      int32_t day = Le32At(bytes, at + k * width);
-      uint32_t bits = tmz ? static_cast<uint32_t>(Le32At(bytes, at + k * width + 4))
-                          : std::bit_cast<uint32_t>(static_cast<float>(static_cast<int8_t>(bytes[at + k * width + 4])));
-      entries.push_back({day, bits});
-    }
-    while (entries.size() > 1 && entries.back().day == Latest && entries.back().bits == 0) entries.pop_back();
-    zones.push_back(entries);
-  }
+  std::vector<std::vector<Entry>> zones = testkit::ZoneRecords(bytes, tmz);
+  for (std::vector<Entry>& entries : zones) entries.resize(testkit::UsedEntries(entries));
   return zones;
 }
 
@@ -143,9 +127,9 @@ bool Ordered(const std::vector<Entry>& entries) {
 }
 
 uint32_t On(const std::vector<Entry>& entries, int32_t day) {
-  uint32_t value = entries.front().bits;
+  uint32_t value = entries.front().Bits();
   for (const Entry& e : entries) {
-    if (e.day <= day) value = e.bits;
+    if (e.day <= day) value = e.Bits();
   }
   return value;
 }
@@ -216,7 +200,7 @@ TEST(GeneratedPairs, ReportWhatTheCorrectionsDifferIn) {
       if (!Ordered(o) || !Ordered(w)) {
         EXPECT_TRUE(byEntry[record]);
         bool same = o.size() == w.size();
-        for (size_t k = 0; same && k < o.size(); ++k) same = o[k].day == w[k].day && o[k].bits == w[k].bits;
+        for (size_t k = 0; same && k < o.size(); ++k) same = o[k].day == w[k].day && o[k].Bits() == w[k].Bits();
         expectDifference = expectDifference || !same;
         continue;
       }

@@ -17,6 +17,7 @@
 #include "popr-dump/dump.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "translator/driver.h"
 
@@ -257,40 +258,29 @@ struct Figures {
   std::map<std::string, int> seen;
 
   void Count(const std::string& file, const std::string& records) {
-    auto le32 = [&](size_t at) {
-      return static_cast<int32_t>(static_cast<uint8_t>(records[at]) | static_cast<uint8_t>(records[at + 1]) << 8 |
-                                  static_cast<uint8_t>(records[at + 2]) << 16 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(records[at + 3])) << 24);
-    };
     if (file.ends_with(".som")) {
       for (size_t r = 23; r + 46 <= records.size(); r += 23) {
-        if (le32(r) == -1) ++seen["bad year"];
+        if (testkit::Le32At(records, r) == -1) ++seen["bad year"];
         for (size_t at : {r + 5, r + 14}) {
-          if (le32(at) == -1) ++seen["bad switch date"];
-          if (le32(at + 4) == -1) ++seen["bad switch time"];
+          if (testkit::Le32At(records, at) == -1) ++seen["bad switch date"];
+          if (testkit::Le32At(records, at + 4) == -1) ++seen["bad switch time"];
           if (records[at + 8] == 1) ++seen["LASTSUNDAY"];
         }
       }
       return;
     }
     bool tmz = file.ends_with(".tmz");
-    size_t size = tmz ? 8 : 5, entries = tmz ? 20 : 10;
-    for (size_t r = 0; r + size * entries <= records.size(); r += size * entries) {
-      size_t used = 1;
-      for (size_t k = 1; k < entries; ++k) {
-        int32_t day = le32(r + k * size);
-        int32_t value = tmz ? le32(r + k * size + 4) : records[r + k * size + 4];
-        if (day != 782028 || value != 0) used = k + 1;
-      }
-      if (used == entries) ++seen["full record"];
+    for (const std::vector<testkit::ZoneEntry>& record : testkit::ZoneRecords(records, tmz)) {
+      size_t used = testkit::UsedEntries(record);
+      if (used == record.size()) ++seen["full record"];
       for (size_t k = 0; k < used; ++k) {
-        int32_t day = le32(r + k * size);
+        int32_t day = record[k].day;
         if (day == -1) ++seen["bad date"];
-        if (k > 0 && day == 782028) ++seen["used latest date"];
+        if (k > 0 && day == testkit::Latest) ++seen["used latest date"];
         if (day >= -100850 && day <= -100841) ++seen["dates of the calendar change"];
         if (k > 0 && day < -678943) ++seen["years before the era"];
         if (!tmz) continue;
-        uint32_t bits = static_cast<uint32_t>(le32(r + k * size + 4));
+        uint32_t bits = record[k].Bits();
         if (bits == 0x80000000u) ++seen["negative zero"];
         if ((bits & 0x7F800000u) == 0 && (bits & 0x7FFFFFu) != 0) ++seen["subnormal"];
         if ((bits & 0x7FFFFFFFu) >= 0x7E967699u) ++seen["beyond 1e38"];

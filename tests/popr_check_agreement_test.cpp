@@ -146,19 +146,6 @@ ZonesCase MakeZones(Generator& g) {
   return c;
 }
 
-// The entries of a zone record that popr wrote, decoded.
-std::vector<StoredEntry> Decode(const std::string& records, size_t zone, bool tmz) {
-  std::vector<StoredEntry> entries;
-  size_t size = tmz ? 160 : 50, width = tmz ? 8 : 5;
-  for (size_t k = 0; k < (tmz ? 20u : 10u); ++k) {
-    size_t at = zone * size + k * width;
-    long double value = tmz ? static_cast<long double>(SingleAt(records, at + 4))
-                            : static_cast<long double>(static_cast<int8_t>(records[at + 4]));
-    entries.push_back(StoredEntry{Le32At(records, at), value});
-  }
-  return entries;
-}
-
 TEST(Agreement, ZonesTables) {
   Generator g(20240611);
   int overflows = 0, badDates = 0, drops = 0, cleans = 0;
@@ -186,8 +173,9 @@ TEST(Agreement, ZonesTables) {
     size_t limit = c.tmz ? 20 : 10;
     ASSERT_EQ(records.size(), c.zones.size() * (c.tmz ? 160 : 50));
     ASSERT_EQ(report.zones.size(), c.zones.size());
+    std::vector<std::vector<testkit::ZoneEntry>> written = testkit::ZoneRecords(records, c.tmz);
     for (size_t z = 0; z < c.zones.size(); ++z) {
-      std::vector<StoredEntry> entries = Decode(records, z, c.tmz);
+      const std::vector<testkit::ZoneEntry>& entries = written[z];
       for (size_t k = 0; k < limit; ++k) {
         EXPECT_EQ(report.zones[z][k].day, entries[k].day) << "zone " << z << " entry " << k + 1;
         EXPECT_EQ(report.zones[z][k].value, entries[k].value) << "zone " << z << " entry " << k + 1;
@@ -197,7 +185,7 @@ TEST(Agreement, ZonesTables) {
     size_t zonesOverflowing = 0;
     for (size_t z = 0; z < c.zones.size(); ++z) {
       const std::vector<uint32_t>& lines = c.zones[z].dateLines;
-      std::vector<StoredEntry> entries = Decode(records, z, c.tmz);
+      const std::vector<testkit::ZoneEntry>& entries = written[z];
       size_t changes = lines.size();
       // Entry k + 1 holds change k, and the last entry the last change once
       // there are more than it holds.

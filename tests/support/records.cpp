@@ -1,5 +1,6 @@
 #include "tests/support/records.h"
 
+#include <bit>
 #include <cstring>
 
 namespace popr::testkit {
@@ -69,5 +70,33 @@ std::string SomRecord(int32_t year, int8_t value, int32_t summerDay, int32_t sum
 
 std::string OpeningRecord() { return SomRecord(Earliest, 0, Earliest, 0, 0, Earliest, 0, 0); }
 std::string ClosingRecord() { return SomRecord(Latest, 0, Latest, 86399, 0, Latest, 86399, 0); }
+
+uint32_t ZoneEntry::Bits() const { return std::bit_cast<uint32_t>(value); }
+
+bool ZoneEntry::Unused() const { return day == Latest && Bits() == 0; }
+
+std::vector<std::vector<ZoneEntry>> ZoneRecords(const std::string& bytes, bool tmz) {
+  // TMZ: 20 entries of a day and a single; TZN: 10 of a day and a byte.
+  size_t entries = tmz ? 20 : 10, width = tmz ? 8 : 5, size = entries * width;
+  std::vector<std::vector<ZoneEntry>> records;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) {
+    std::vector<ZoneEntry> record;
+    for (size_t k = 0; k < entries; ++k) {
+      size_t entry = at + k * width;
+      float value = tmz ? SingleAt(bytes, entry + 4) : static_cast<int8_t>(bytes.at(entry + 4));
+      record.push_back(ZoneEntry{Le32At(bytes, entry), value});
+    }
+    records.push_back(record);
+  }
+  return records;
+}
+
+size_t UsedEntries(const std::vector<ZoneEntry>& record) {
+  size_t used = record.empty() ? 0 : 1;
+  for (size_t k = 1; k < record.size(); ++k) {
+    if (!record[k].Unused()) used = k + 1;
+  }
+  return used;
+}
 
 }  // namespace popr::testkit

@@ -1,6 +1,7 @@
 // Record bytes built by hand and read back by hand, little-endian as the
 // README gives the layouts, apart from the records library: what the tests
-// expect and how they look into what was written.
+// expect and how they look into what was written. Tests decode what popr
+// wrote here, never with the code under test.
 #pragma once
 
 #include <cstddef>
@@ -38,5 +39,22 @@ std::string SomRecord(int32_t year, int8_t value, int32_t summerDay, int32_t sum
 // The first and the last record of every .som file.
 std::string OpeningRecord();
 std::string ClosingRecord();
+
+// One entry of a zone record as its bytes hold it: the day, and the value,
+// a TMZ single or a TZN byte (which a single holds exactly).
+struct ZoneEntry {
+  int32_t day;
+  float value;
+  // The value's bits: a negative zero is a value of its own.
+  uint32_t Bits() const;
+  // The fill of an unused entry: the latest date and a positive zero.
+  bool Unused() const;
+};
+// The zone records of a .tmz (tmz) or a .tzn file's bytes, each with all
+// its 20 or 10 entries; a part of a record at the end is left out.
+std::vector<std::vector<ZoneEntry>> ZoneRecords(const std::string& bytes, bool tmz);
+// The entries that popr wrote from its table: entry 1 and those after it
+// up to the last that is not the fill.
+size_t UsedEntries(const std::vector<ZoneEntry>& record);
 
 }  // namespace popr::testkit
