@@ -65,37 +65,122 @@ TEST_F(Calendar, DayNumbersOfTheMixedCalendar) {
   ExpectDays(rows, std::size(rows));
 }
 
-TEST_F(Calendar, DayNumbersRunOnByOneExceptAtTheCalendarChange) {
-  // Walks every accepted date from MinDate to MaxDate. The day number grows
-  // by one a day, except where the Julian calendar has a 29 February that is
-  // not accepted (the number skips it) and at 5 October 1582, where the
-  // Gregorian count starts ten days back.
-  Date previous = DMYtoDate(1, 1, MinYear);
-  ASSERT_EQ(previous, MinDate);
-  for (int year = MinYear; year <= MaxYear; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      int length = DaysInMonth(static_cast<int16_t>(month), static_cast<int16_t>(year));
-      for (int day = 1; day <= length; ++day) {
-        if (year == MinYear && month == 1 && day == 1) continue;
-        Date date = DMYtoDate(static_cast<int16_t>(day), static_cast<int16_t>(month),
-                              static_cast<int16_t>(year));
-        int step = 1;
-        if (year == 1582 && month == 10 && day == 5) {
-          step = -9;
-        } else if (year <= 1582 && month == 3 && day == 1 && year % 4 == 0 &&
-                   !IsLeapYear(static_cast<int16_t>(year))) {
-          step = 2;
-        }
-        if (date - previous != step) {
-          ADD_FAILURE() << day << "." << month << "." << year << ": " << previous << " -> "
-                        << date;
-          return;
-        }
-        previous = date;
+// The calendars as a person counts their days, written apart from the
+// calendar code: month lengths, the leap rules of the Julian and the
+// Gregorian calendar, and the mixed calendar's step from the Julian
+// 4 October 1582 to the Gregorian 15 October.
+enum class Count { Julian, Gregorian, Mixed };
+
+struct CalendarWalk {
+  Count count;
+  int day, month, year;
+
+  bool GregorianLeap() const { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+  bool Leap() const {
+    bool gregorian = count == Count::Gregorian || (count == Count::Mixed && year > 1582);
+    return gregorian ? GregorianLeap() : year % 4 == 0;
+  }
+  int MonthLength() const {
+    static constexpr int lengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && Leap() ? 29 : lengths[month];
+  }
+  void Next() {
+    if (count == Count::Mixed && year == 1582 && month == 10 && day == 4) {
+      day = 15;
+    } else if (++day > MonthLength()) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
       }
     }
   }
-  EXPECT_EQ(previous, MaxDate);
+  bool Is(int d, int m, int y) const { return day == d && month == m && year == y; }
+};
+
+// Walks every day of each calendar, numbering the days one after another
+// from a date whose number is known, to 31 December 3999. Every date of the
+// walk has its number by the formula and by the inline way; DMYtoDate gives
+// it too unless validation refuses the date (the Julian 29 Februaries of the
+// years its leap rule makes common). The walk passes dates whose numbers are
+// known on its way.
+TEST_F(Calendar, DayNumbersCountTheDaysOfAnIndependentCalendarWalk) {
+  struct Known {
+    int day, month, year;
+    Date date;
+  };
+  struct Row {
+    const char* name;
+    uint8_t oldSt;
+    Count count;
+    Known start;
+    std::vector<Known> passed;
+  };
+  const Row rows[] = {
+      {"Mixed", 2, Count::Mixed, {1, 1, -4710, -2399270},
+       {{17, 11, 1858, 0}, {1, 1, 1980, 44239}, {4, 10, 1582, -100841}, {15, 10, 1582, -100840},
+        {31, 12, 3999, 782028}}},
+      {"Julian", 1, Count::Julian, {1, 1, -4710, -2399270},
+       {{4, 10, 1582, -100841}, {15, 10, 1582, -100830}, {1, 1, 1900, 15032}}},
+      // From the first day of year 1: the formula's Gregorian count divides
+      // the years before it as negative numbers, truncated.
+      {"Gregorian", 0, Count::Gregorian, {1, 1, 1, -678575},
+       {{15, 10, 1582, -100840}, {17, 11, 1858, 0}, {31, 12, 3999, 782028}}},
+      {"GregorianForAnyOtherSetting", 3, Count::Gregorian, {1, 1, 1, -678575},
+       {{17, 11, 1858, 0}, {31, 12, 3999, 782028}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OldSt = row.oldSt;
+    CalendarWalk walk{row.count, row.start.day, row.start.month, row.start.year};
+    Date number = row.start.date;
+    size_t passed = 0, refused = 0;
+    for (;;) {
+      auto d = static_cast<int16_t>(walk.day), m = static_cast<int16_t>(walk.month),
+           y = static_cast<int16_t>(walk.year);
+      bool valid = ValidDate(d, m, y);
+      Date want = valid ? number : BadDate;
+      refused += !valid;
+      if (DayNumberByFormula(d, m, y) != number || DayNumber(d, m, y) != number ||
+          DMYtoDate(d, m, y) != want) {
+        ADD_FAILURE() << walk.day << "." << walk.month << "." << walk.year << " is day " << number
+                      << ": the formula gives " << DayNumberByFormula(d, m, y) << ", DayNumber "
+                      << DayNumber(d, m, y) << ", DMYtoDate " << DMYtoDate(d, m, y);
+        break;
+      }
+      for (const Known& known : row.passed) {
+        if (walk.Is(known.day, known.month, known.year)) {
+          EXPECT_EQ(number, known.date) << known.day << "." << known.month << "." << known.year;
+          ++passed;
+        }
+      }
+      if (walk.Is(31, 12, 3999)) break;
+      walk.Next();
+      ++number;
+    }
+    EXPECT_EQ(passed, row.passed.size());
+    // The Julian 29 Februaries of 100 to 1500 without 400, 800 and 1200,
+    // of 0 and -4000, which the 4000 rule makes common, and of the 36 other
+    // century years back to -4700 that 400 does not divide; in the Julian
+    // count also those from 1700 on.
+    size_t julianRefused = 12 + 2 + 36;
+    size_t expectRefused = row.count == Count::Mixed    ? julianRefused
+                           : row.count == Count::Julian ? julianRefused + 18
+                                                        : 0;
+    EXPECT_EQ(refused, expectRefused);
+  }
+}
+
+// The ten dates that the change of calendar skipped are valid dates all the
+// same, counted back from 15 October 1582 by the Gregorian count onto the
+// numbers of the Julian 25 September to 4 October.
+TEST_F(Calendar, TheTenSkippedDatesFallOnTheDaysBeforeTheGregorianStart) {
+  ASSERT_EQ(OldSt, 2);
+  for (int16_t day = 5; day <= 14; ++day) {
+    SCOPED_TRACE(day);
+    EXPECT_EQ(DMYtoDate(day, 10, 1582), -100840 - (15 - day));
+    EXPECT_EQ(DayNumberByFormula(day, 10, 1582), -100840 - (15 - day));
+  }
 }
 
 // DateToDMY against DMYtoDate: every valid date comes back as itself but
@@ -220,32 +305,20 @@ TEST_F(Calendar, GregorianThroughoutForOtherOldStValues) {
   }
 }
 
-// The day number as the calendar's formula gives it, written out plainly:
-// what DayNumber must agree with whatever shortcuts it takes.
-Date FormulaDayNumber(int day, int month, int year) {
-  int32_t key = year * 10000 + month * 100 + day;
-  int32_t early = month <= 2 ? 1 : 0;
-  int32_t y = year - early;
-  int32_t m = month + 12 * early;
-  bool julian = OldSt == 1 || (OldSt == 2 && key <= 15821004);
-  int32_t leapDays = julian ? (y + 4716) / 4 - 1181 : y / 4 - y / 100 + y / 400;
-  int32_t monthDays = static_cast<int32_t>(30.6001 * (m + 1));
-  return 365 * y - 679004 + leapDays + monthDays + day;
-}
-
-TEST_F(Calendar, DayNumbersFollowTheFormulaForEveryDateAndCalendar) {
+TEST_F(Calendar, DayNumberIsTheFormulaForEveryDateAndCalendar) {
   // Every day 0 to 32 of every month 1 to 12 of every year of the range and
-  // some beyond it, in each calendar: the valid dates and the numbers the
-  // formula gives the rest alike.
+  // some beyond it, in each calendar: the inline way against the formula,
+  // for the valid dates and the numbers the formula gives the rest alike.
   for (uint8_t setting : {uint8_t{2}, uint8_t{1}, uint8_t{0}, uint8_t{3}}) {
     OldSt = setting;
     int64_t mismatches = 0;
     for (int year = MinYear - 3; year <= MaxYear + 3; ++year) {
       for (int month = 1; month <= 12; ++month) {
         for (int day = 0; day <= 32; ++day) {
-          Date got = DayNumber(static_cast<int16_t>(day), static_cast<int16_t>(month),
-                               static_cast<int16_t>(year));
-          Date want = FormulaDayNumber(day, month, year);
+          auto d = static_cast<int16_t>(day), m = static_cast<int16_t>(month),
+               y = static_cast<int16_t>(year);
+          Date got = DayNumber(d, m, y);
+          Date want = DayNumberByFormula(d, m, y);
           if (got != want && ++mismatches <= 5) {
             ADD_FAILURE() << "OldSt " << int(setting) << ", " << day << "." << month << "."
                           << year << ": " << got << ", not " << want;
