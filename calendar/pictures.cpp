@@ -17,13 +17,20 @@ uint8_t UpperAt(const uint8_t* chars, int len, int k) {
   return k <= len ? UpperLatin(chars[k - 1]) : ' ';
 }
 
-// FieldValue for a field that is not plain digits, or too long for them.
-[[gnu::noinline]] int16_t ConvertedField(const uint8_t* text, int count) {
-  uint8_t chars[DateLen];
+// The characters of a field less its blanks, as the numeric rule reads
+// them, into chars (room for DateLen); gives their count.
+inline size_t FieldCharacters(const uint8_t* text, int count, uint8_t* chars) {
   size_t length = 0;
   for (int k = 0; k < count; ++k) {
     if (text[k] != ' ') chars[length++] = text[k];
   }
+  return length;
+}
+
+// FieldValue for a field that is not plain digits, or too long for them.
+[[gnu::noinline]] int16_t ConvertedField(const uint8_t* text, int count) {
+  uint8_t chars[DateLen];
+  size_t length = FieldCharacters(text, count, chars);
   int32_t value;
   return ParseInteger(chars, length, value) ? static_cast<int16_t>(static_cast<uint16_t>(value)) : 0;
 }
@@ -76,7 +83,7 @@ bool TextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int1
   M = FieldValue(chars, picture.monthOrMinutes);
   D = FieldValue(chars, picture.day);
   Y = FieldValue(chars, picture.year);
-  if (M != 0 && D != 0 && Y == 0) Y = DefaultYear;
+  if (TakesDefaultYear(D, M, Y)) Y = DefaultYear;
   return ValidDate(D, M, Y);
 }
 
@@ -122,6 +129,25 @@ PictureLayout::PictureLayout(const DateString& text) : length(text.len) {
 
 const PictureLayout DatePicture{DateString(DatePictureText)};
 const PictureLayout TimePicture{DateString(TimePictureText)};
+
+PictureField ReadPictureField(const PictureLayout& picture, PictureLayout::Field field,
+                              const uint8_t* chars, int len) {
+  if (len != picture.length) return PictureField{};
+  const uint8_t* text = chars + field.start;
+  // Whether the characters read is what ConvertedField finds of them; the
+  // value is the conversion's, whichever of its ways it takes.
+  uint8_t characters[DateLen] = {};
+  size_t length = FieldCharacters(text, field.length, characters);
+  int32_t number;
+  bool reads = ParseInteger(characters, length, number);
+  return PictureField{std::string_view(reinterpret_cast<const char*>(text), field.length), reads,
+                      FieldValue(chars, field)};
+}
+
+bool DateTextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int16_t& D,
+                   int16_t& M, int16_t& Y) {
+  return TextToDMY(picture, chars, len, D, M, Y);
+}
 
 void ExtractFromPicture(const DateString& Picture, const DateString& S, uint8_t Ch, int16_t& I) {
   I = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "calendar/dates.h"
 #include "text/short_string.h"
@@ -27,6 +28,13 @@ inline constexpr uint8_t EmOnly = 'e';    // the M of AM or PM
 // year of the local clock when the run started.
 inline int16_t DefaultYear = 0;
 void SetDefaultYear();
+// Whether a date whose fields read D, M and Y takes DefaultYear for its
+// year. The fields are taken where the conversion stored them: so the test
+// compiles into the conversion as the branches it was written as, where
+// copies of them made GCC compute it without branches, in more instructions.
+inline bool TakesDefaultYear(const int16_t& D, const int16_t& M, const int16_t& Y) {
+  return M != 0 && D != 0 && Y == 0;
+}
 
 // The date of the local clock now; false when the clock cannot be read. The
 // run's year is taken from it, and so is the today that the pages draw.
@@ -62,6 +70,24 @@ inline constexpr char TimePictureText[] = "hh:mm";
 extern const PictureLayout DatePicture;
 extern const PictureLayout TimePicture;
 
+// A field of a text as the conversions read it: its characters as written,
+// whether they read by the numeric rule once their blanks are dropped, and
+// the value the conversion takes, the number's low 16 bits, or 0 when they
+// do not read. A text not as long as its picture, or a field the picture
+// lacks, has no characters and reads as 0, as the conversions take it.
+struct PictureField {
+  std::string_view text;
+  bool reads = false;
+  int16_t value = 0;
+};
+PictureField ReadPictureField(const PictureLayout& picture, PictureLayout::Field field,
+                              const uint8_t* chars, int len);
+template <int N>
+PictureField ReadPictureField(const PictureLayout& picture, PictureLayout::Field field,
+                              const ShortString<N>& S) {
+  return ReadPictureField(picture, field, S.chars, S.len < DateLen ? S.len : DateLen);
+}
+
 // I receives the value of the field of letter Ch (lower case), or 0 when the
 // picture lacks the letter, S is not as long as Picture, or the field text
 // (blanks dropped) does not convert.
@@ -80,8 +106,15 @@ Time TimeStringToTime(const DateString& Picture, const DateString& S);
 
 // The same conversions with a picture whose fields were found before, of the
 // text of S cut to 20 characters, read where it stands.
+bool DateTextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int16_t& D,
+                   int16_t& M, int16_t& Y);
 Date DateTextToDate(const PictureLayout& picture, const uint8_t* chars, int len);
 Time TimeTextToTime(const PictureLayout& picture, const uint8_t* chars, int len);
+template <int N>
+bool DateStringToDMY(const PictureLayout& picture, const ShortString<N>& S, int16_t& D, int16_t& M,
+                     int16_t& Y) {
+  return DateTextToDMY(picture, S.chars, S.len < DateLen ? S.len : DateLen, D, M, Y);
+}
 template <int N>
 Date DateStringToDate(const PictureLayout& picture, const ShortString<N>& S) {
   return DateTextToDate(picture, S.chars, S.len < DateLen ? S.len : DateLen);

@@ -326,6 +326,70 @@ TEST_F(Pictures, ExtractFromPictureField) {
   }
 }
 
+// What a diagnostic says of a field: its characters, whether they read, and
+// the value the conversion stores, plain digits and the general way alike.
+TEST_F(Pictures, FieldsAsTheConversionReadsThem) {
+  const PictureLayout date{DateString("dd.mm.yyyy")};
+  const PictureLayout time{DateString("hh:mm")};
+  struct Row {
+    const PictureLayout& picture;
+    PictureLayout::Field field;
+    std::string s, text;
+    bool reads;
+    int16_t value;
+  };
+  const Row rows[] = {
+      {date, date.day, "01.04.1981", "01", true, 1},
+      {date, date.monthOrMinutes, "01.04.1981", "04", true, 4},
+      {date, date.year, "01.04.1981", "1981", true, 1981},
+      {date, date.day, " 1.04.1981", " 1", true, 1},        // blanks dropped
+      {date, date.year, "01.04.1 9 ", "1 9 ", true, 19},
+      {date, date.day, "x1.04.1981", "x1", false, 0},
+      {date, date.day, "  .04.1981", "  ", false, 0},       // nothing left to read
+      {date, date.day, "$A.04.1981", "$A", true, 10},
+      {date, date.year, "01.04.-981", "-981", true, -981},
+      {date, date.year, "01.04.0000", "0000", true, 0},     // reads, as 0
+      {date, date.year, "01.04.19x1", "19x1", false, 0},
+      {date, date.day, "01.04.198", "", false, 0},          // not as long as the picture
+      {date, date.hour, "01.04.1981", "", false, 0},        // a field the picture lacks
+      {time, time.hour, "02:30", "02", true, 2},
+      {time, time.monthOrMinutes, "02:30", "30", true, 30},
+      {time, time.monthOrMinutes, "02:3x", "3x", false, 0},
+      {time, time.hour, " 2:30", " 2", true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.s + " / '" + row.text + "'");
+    PictureField field = ReadPictureField(row.picture, row.field, String(row.s));
+    EXPECT_EQ(field.text, row.text);
+    EXPECT_EQ(field.reads, row.reads);
+    EXPECT_EQ(field.value, row.value);
+  }
+  // The 16 bits the conversion keeps of a longer field.
+  const PictureLayout wide{DateString("yyyyyy")};
+  PictureField field = ReadPictureField(wide, wide.year, String("$10007"));
+  EXPECT_TRUE(field.reads);
+  EXPECT_EQ(field.value, 7);
+}
+
+// The date whose fields fall back on DefaultYear: a day and a month, and no
+// year that reads as anything but 0.
+TEST_F(Pictures, DefaultYearStandsInForAMissingYear) {
+  struct Row {
+    int16_t d, m, y;
+    bool takes;
+  };
+  const Row rows[] = {{1, 4, 0, true}, {1, 4, 1981, false}, {0, 4, 0, false}, {1, 0, 0, false},
+                      {-1, 4, 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.d) + "." + std::to_string(row.m) + "." + std::to_string(row.y));
+    EXPECT_EQ(TakesDefaultYear(row.d, row.m, row.y), row.takes);
+  }
+  DefaultYear = 2000;
+  int16_t d, m, y;
+  EXPECT_TRUE(DateStringToDMY(DatePicture, String("01.04.    "), d, m, y));
+  EXPECT_EQ(y, 2000);
+}
+
 struct TimeRow {
   std::string s;
   Time time;

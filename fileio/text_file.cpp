@@ -19,9 +19,6 @@ TextRec Output;
 
 namespace {
 
-constexpr int IntegerTokenMax = 32;
-constexpr int RealTokenMax = 64;
-
 // The transfer routine of an input file: one read of up to BufSize bytes.
 // A failed read leaves its number pending and counts as the physical end.
 void BlockRead(TextRec& f) {

@@ -90,8 +90,10 @@ void ReadTextLine(TextRec& f, String& line);
 uint8_t ReadTextChar(TextRec& f);
 
 // A number token: separators (codes 0 to 32 but 26) skipped across lines,
-// then up to 32 (integer) or 64 (real) token characters. An empty token is 0;
-// a malformed one sets 106 and gives 0.
+// then up to IntegerTokenMax (integer) or RealTokenMax (real) token
+// characters. An empty token is 0; a malformed one sets 106 and gives 0.
+inline constexpr int IntegerTokenMax = 32;
+inline constexpr int RealTokenMax = 64;
 int32_t ReadTextInteger(TextRec& f);
 long double ReadTextReal(TextRec& f);
 

@@ -2,32 +2,13 @@
 
 #include "calendar/date_text.h"
 #include "calendar/pictures.h"
+#include "popr-check/ranges.h"
 #include "popr-check/table_bytes.h"
-#include "text/numbers.h"
 #include "text/strings.h"
 
 namespace popr::check {
 
 namespace {
-
-// A field of the picture, at positions first to last (from 1), with its
-// blanks dropped as the picture conversion drops them.
-struct Field {
-  std::string text;  // as written
-  bool readable;     // the numeric rule reads it
-  int32_t value;
-};
-
-Field FieldAt(const String& text, int first, int last) {
-  Field field{std::string(text.View().substr(first - 1, last - first + 1)), false, 0};
-  uint8_t digits[10];
-  size_t count = 0;
-  for (int k = first; k <= last; ++k) {
-    if (text.At(k) != ' ') digits[count++] = text.At(k);
-  }
-  field.readable = ParseInteger(digits, count, field.value);
-  return field;
-}
 
 // What a date of three fields of digits, but not of two, two and four of
 // them, lacks ("the day needs two digits", "the year needs four digits");
@@ -77,18 +58,15 @@ std::string WhyNotADate(const String& text) {
     }
     return std::to_string(text.len) + " characters, not ten";
   }
-  Field day = FieldAt(text, 1, 2);
-  Field month = FieldAt(text, 4, 5);
-  Field year = FieldAt(text, 7, 10);
-  if (!day.readable) return "the day " + Quote(day.text) + " is not a number";
-  if (!month.readable) return "the month " + Quote(month.text) + " is not a number";
-  // The picture conversion keeps 16 bits of a field.
-  int16_t d = static_cast<int16_t>(day.value), m = static_cast<int16_t>(month.value);
-  int16_t y = year.readable ? static_cast<int16_t>(year.value) : 0;
-  if (d != 0 && m != 0 && y == 0) y = DefaultYear;
+  PictureField day = ReadPictureField(DatePicture, DatePicture.day, text);
+  PictureField month = ReadPictureField(DatePicture, DatePicture.monthOrMinutes, text);
+  if (!day.reads) return "the day " + Quote(day.text) + " is not a number";
+  if (!month.reads) return "the month " + Quote(month.text) + " is not a number";
+  int16_t d, m, y;
+  DateStringToDMY(DatePicture, text, d, m, y);
   if (m < 1 || m > 12) return "there is no month " + std::to_string(m);
   if (y < MinYear || y > MaxYear)
-    return "the year " + std::to_string(y) + " is outside -4710..3999";
+    return "the year " + std::to_string(y) + " is outside " + YearRange();
   if (d < 1) return "there is no day " + std::to_string(d);
   if (d > DaysInMonth(m, y)) {
     if (m == 2 && d == 29) return "29 February in the common year " + std::to_string(y);
@@ -99,13 +77,13 @@ std::string WhyNotADate(const String& text) {
 }
 
 bool TakesTheRunYear(const String& text, std::string& yearField) {
-  if (text.len != DatePicture.length) return false;
-  int16_t d, m, y;
-  ExtractFromPicture(DatePictureText, text, 'm', m);
-  ExtractFromPicture(DatePictureText, text, 'd', d);
-  ExtractFromPicture(DatePictureText, text, 'y', y);
-  if (d == 0 || m == 0 || y != 0) return false;
-  yearField = FieldAt(text, 7, 10).text;
+  PictureField year = ReadPictureField(DatePicture, DatePicture.year, text);
+  if (!TakesDefaultYear(ReadPictureField(DatePicture, DatePicture.day, text).value,
+                        ReadPictureField(DatePicture, DatePicture.monthOrMinutes, text).value,
+                        year.value)) {
+    return false;
+  }
+  yearField = std::string(year.text);
   return true;
 }
 

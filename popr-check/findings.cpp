@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "cli/display_text.h"
+#include "popr-check/ranges.h"
 #include "popr-check/table_bytes.h"
+#include "text/short_string.h"
+#include "translator/line_rules.h"
 
 namespace popr::check {
 
 const FindingKindInfo FindingKinds[FindingKindCount] = {
     {"line-ends", "no carriage return in the file, or line feeds alone among carriage returns"},
     {"eof-mark", "an end-of-file mark (Ctrl-Z) before the end of the file"},
-    {"long-line", "a line longer than 255 characters, which popr cuts"},
+    {"long-line",
+     "a line longer than " + std::to_string(String::Capacity) + " characters, which popr cuts"},
     {"first-line", "a first line other than TMZ or TZN"},
     {"short-line", "a line of one character, which popr skips"},
     {"dropped", "a date line before the first zone header"},
@@ -22,14 +26,15 @@ const FindingKindInfo FindingKinds[FindingKindCount] = {
     {"full-zone", "a zone at its limit, where popr prints its limit message (note)"},
     {"no-value", "nothing where a zone's value is due"},
     {"bad-value", "a value that is not a number (popr stops with error 106)"},
-    {"range", "a whole number outside -128..127 (popr stops with error 201)"},
+    {"range", "a whole number outside " + WholeRange() + " (popr stops with error 201)"},
     {"too-large", "a value too large for single precision (popr stops with error 205)"},
     {"second-value", "a remark after a value that looks like a second value"},
     {"long-value", "a value longer than popr reads of a number"},
     {"bad-year", "a summer year line that is not four digits"},
     {"short-block", "a summer block cut short by the end of the table"},
     {"block-gap", "an empty or comment line where a switch line is due"},
-    {"short-switch", "a switch line shorter than its 16 columns"},
+    {"short-switch",
+     "a switch line shorter than its " + std::to_string(SwitchLineColumns) + " columns"},
     {"bad-time", "a switch time out of range (-1) or unreadable (taken as 00:00)"},
     {"switch-year", "a switch date outside its block's year"},
     {"switch-order", "a summer switch not before the winter switch"},

@@ -51,7 +51,7 @@ inline constexpr size_t FindingKindCount = static_cast<size_t>(FindingKind::Keyw
 // A kind's name, as --ignore takes it, and what it is about (for --help).
 struct FindingKindInfo {
   const char* name;
-  const char* about;
+  std::string about;
 };
 // Indexed by FindingKind.
 extern const FindingKindInfo FindingKinds[FindingKindCount];

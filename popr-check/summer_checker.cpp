@@ -6,14 +6,12 @@
 #include "calendar/pictures.h"
 #include "fileio/text_file.h"
 #include "popr-check/date_text.h"
-#include "text/numbers.h"
+#include "popr-check/ranges.h"
 #include "text/strings.h"
 
 namespace popr::check {
 
 namespace {
-
-constexpr size_t SwitchColumns = 16;  // date, separator, time
 
 // The date of a switch, and its time when it has one.
 std::string SwitchText(DateTimeRec when) {
@@ -30,16 +28,10 @@ bool Blank(std::string_view text) {
                      [](char c) { return static_cast<uint8_t>(c) <= ' '; });
 }
 
-// Whether the field at positions first to last (from 1) of a time reads by
-// the numeric rule once its blanks are dropped.
-bool Readable(const ShortString<5>& time, int first, int last) {
-  uint8_t digits[5];
-  size_t count = 0;
-  for (int k = first; k <= last && k <= time.len; ++k) {
-    if (time.At(k) != ' ') digits[count++] = time.At(k);
-  }
-  int32_t value;
-  return ParseInteger(digits, count, value);
+// Whether both fields of a switch time read as numbers.
+bool Readable(const ShortString<5>& time) {
+  return ReadPictureField(TimePicture, TimePicture.hour, time).reads &&
+         ReadPictureField(TimePicture, TimePicture.monthOrMinutes, time).reads;
 }
 
 }  // namespace
@@ -71,8 +63,8 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
   } else if (yearStart == BadDate) {
     findings_.Warning(span.line, FindingKind::BadYear,
                       "the year " + std::string(trimmed.View()) +
-                          " is outside -4710..3999: popr stores a bad date (-1) for the block's "
-                          "year",
+                          " is outside " + YearRange() +
+                          ": popr stores a bad date (-1) for the block's year",
                       {{"text", JsonText(text.View())}, {"stored", JsonNumber(BadDate)}});
   }
   if (yearStart == BadDate) return;
@@ -141,11 +133,12 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   uint32_t line = span.line;
   std::string switchLine = std::string("the ") + which + " switch line";
   if (bytes_.At(span.start + fields.date.len) == EndOfFileMark) {
-    // Column 11 is read as whatever character stands there, the mark too:
-    // the line goes on after it.
+    // The separator's column is read as whatever character stands there,
+    // the mark too: the line goes on after it.
     findings_.Warning(line, FindingKind::EofMark,
                       "an end-of-file mark (Ctrl-Z) in " + switchLine +
-                          ": popr takes it for column 11 and reads on past it, the time " +
+                          ": popr takes it for column " + std::to_string(SwitchSeparatorColumn) +
+                          " and reads on past it, the time " +
                           Quote(fields.time.View()) + " and the rest of the line after it",
                       {{"switch", JsonText(which)}, {"time", JsonText(fields.time.View())}},
                       bytes_.ColumnAt(span.start + fields.date.len));
@@ -169,16 +162,19 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   if (swallowed) {
     findings_.Warning(line, FindingKind::ShortSwitch,
                       switchLine + " " + Quote(content) +
-                          " is shorter than its 16 columns: popr takes its line end for column "
-                          "11 and reads the time from the next line, which it takes in as well",
+                          " is shorter than its " + std::to_string(SwitchLineColumns) +
+                          " columns: popr takes its line end for column " +
+                          std::to_string(SwitchSeparatorColumn) +
+                          " and reads the time from the next line, which it takes in as well",
                       {{"switch", JsonText(which)}, {"text", JsonText(content)}});
     CheckSwitchDate(line, which, fields, when);
     return;
   }
-  if (content.size() < SwitchColumns) {
+  if (content.size() < static_cast<size_t>(SwitchLineColumns)) {
     findings_.Warning(line, FindingKind::ShortSwitch,
                       switchLine + " " + Quote(content) +
-                          " is shorter than its 16 columns: popr reads the time " +
+                          " is shorter than its " + std::to_string(SwitchLineColumns) +
+                          " columns: popr reads the time " +
                           Quote(fields.time.View()) + " as " +
                           (when.T == BadTime ? std::string("-1") : TimeText(when.T)),
                       {{"switch", JsonText(which)},
@@ -188,11 +184,13 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   } else {
     CheckSwitchTime(line, which, fields, when);
     if (fields.keyword.len == String::Capacity &&
-        content.size() > SwitchColumns + String::Capacity) {
+        content.size() > static_cast<size_t>(SwitchLineReadLength)) {
       findings_.Warning(line, FindingKind::LongLine,
                         "a line of " + std::to_string(content.size()) +
-                            " characters: popr reads only its first 271",
-                        {{"length", JsonNumber(content.size())}, {"read", JsonNumber(271)}});
+                            " characters: popr reads only its first " +
+                            std::to_string(SwitchLineReadLength),
+                        {{"length", JsonNumber(content.size())},
+                         {"read", JsonNumber(SwitchLineReadLength)}});
     }
   }
   CheckSwitchDate(line, which, fields, when);
@@ -310,7 +308,7 @@ void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const Swit
                       {{"switch", JsonText(which)},
                        {"time", JsonText(fields.time.View())},
                        {"stored", JsonNumber(BadTime)}});
-  } else if (!Readable(fields.time, 1, 2) || !Readable(fields.time, 4, 5)) {
+  } else if (!Readable(fields.time)) {
     findings_.Warning(line, FindingKind::BadTime,
                       std::string("the ") + which + " switch time " + time +
                           " cannot be read: popr takes " + TimeText(when.T),

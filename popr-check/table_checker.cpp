@@ -7,6 +7,7 @@
 #include "fileio/reals.h"
 #include "fileio/text_file.h"
 #include "popr-check/date_text.h"
+#include "popr-check/ranges.h"
 #include "text/numbers.h"
 
 namespace popr::check {
@@ -36,7 +37,8 @@ void TableChecker::CheckLength(const Span& span, const String& text) {
   if (line.size() > static_cast<size_t>(String::Capacity)) {
     findings_.Warning(
         span.line, FindingKind::LongLine,
-        "a line of " + std::to_string(line.size()) + " characters: popr reads only its first 255",
+        "a line of " + std::to_string(line.size()) + " characters: popr reads only its first " +
+            std::to_string(String::Capacity),
         {{"length", JsonNumber(line.size())}, {"read", JsonNumber(String::Capacity)}});
   }
 }
@@ -90,7 +92,8 @@ void TableChecker::ValueStored(uint16_t, long double, TableSpan span) {
     std::string number = std::string(value_.token) + std::string(rest);
     findings_.Warning(value_.line, FindingKind::LongValue,
                       "the number " + Quote(number) + " runs on past the " +
-                          (RealValues() ? "64" : "32") + " characters popr reads of a number: it reads " +
+                          std::to_string(RealValues() ? RealTokenMax : IntegerTokenMax) +
+                          " characters popr reads of a number: it reads " +
                           Quote(value_.token) + " and ignores the rest",
                       {{"number", JsonText(number)}, {"read", JsonText(value_.token)}}, value_.column);
     return;
@@ -135,7 +138,8 @@ void TableChecker::StopAtValue(int exitCode) {
   } else if (exitCode == error::RangeCheck) {
     findings_.Error(
         value_.line, FindingKind::Range,
-        "the value " + Number(value_.value) + " is outside -128..127: popr stops with error 201",
+        "the value " + Number(value_.value) + " is outside " + WholeRange() +
+            ": popr stops with error 201",
         {{"value", Number(value_.value)}, {"error", JsonNumber(201)}}, value_.column);
   } else if (exitCode == error::FloatOverflow) {
     findings_.Error(

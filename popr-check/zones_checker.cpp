@@ -10,7 +10,7 @@ void ZonesChecker::FormatLine(const String& text, TableSpan read, RecordKind for
   Span span = Placed(read);
   CheckLength(span, text);
   format_ = format;
-  entries_ = format == RecordKind::Tmz ? 20 : 10;
+  entries_ = format == RecordKind::Tmz ? TmzZone::Entries : TznZone::Entries;
   lastLine_ = span.line;
   String named = StUpcase(Trim(text));
   if (named == "TMZ" || named == "TZN") return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "popr-check/table_checker.h"
+#include "records/layouts.h"
 
 namespace popr::check {
 
@@ -44,7 +45,7 @@ class ZonesChecker final : public TableChecker {
   void CheckDate(uint32_t line, const String& text, Date day);
 
   RecordKind format_ = RecordKind::Tzn;
-  uint16_t entries_ = 10;
+  uint16_t entries_ = TznZone::Entries;
   uint32_t lastLine_ = 1;  // the line of the event before, for an event with no read
   bool inZone_ = false;
   uint16_t lastValueEntry_ = 0;  // the entry the value before filled

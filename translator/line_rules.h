@@ -42,6 +42,14 @@ struct SwitchLineFields {
   ShortString<5> time;   // tmstr
   String keyword;        // lastsun
 };
+// The column of the separator; the columns of the date, the separator and
+// the time; and the most that one reading of a switch line takes of its
+// line, the keyword's field included.
+inline constexpr int SwitchSeparatorColumn = decltype(SwitchLineFields::date)::Capacity + 1;
+inline constexpr int SwitchLineColumns =
+    SwitchSeparatorColumn + decltype(SwitchLineFields::time)::Capacity;
+inline constexpr int SwitchLineReadLength =
+    SwitchLineColumns + decltype(SwitchLineFields::keyword)::Capacity;
 inline void ReadSwitchLineFields(TextRec& table, SwitchLineFields& fields) {
   ReadTextField(table, fields.date);
   fields.separator = ReadTextChar(table);
