@@ -135,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "5: warning: a '#' alone is no zone header (it needs a character after "
                      "it): popr skips the line [short-line]"},
                     1},
+        FindingCase{"HashAloneEndsTheTable", false, Tzn + "#\t",
+                    {"4: warning: a '#' alone is no zone header (it needs a character after "
+                     "it): popr skips the line [short-line]"},
+                    1},
+        FindingCase{"HashAndAnEndOfFileMarkEndTheTable", false, Tzn + "#\x1a",
+                    {"4: warning: a '#' alone is no zone header (it needs a character after "
+                     "it): popr skips the line [short-line]"},
+                    1},
+        FindingCase{"HashAloneIsTheWholeTable", false, "TZN\r\n#",
+                    {"2: warning: the table ends after this line, with no value: popr takes the "
+                     "line as a zone header and writes a zone with the value 0 [no-value]"},
+                    1},
         FindingCase{"DateLinesBeforeTheFirstHeader", false,
                     "TZN\r\n01.04.1981\r\n4\r\n;c\r\n01.10.1981\r\n3\r\n#zone\r\n3\r\n",
                     {"2: warning: the date line '01.04.1981' comes before the first zone header: "
@@ -341,6 +353,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n; winter switch below\r\n",
                     {"4: warning: a comment where the winter switch line is due: popr takes it "
                      "as that line (a bad date) [block-gap]"},
+                    1},
+        FindingCase{"EndOfFileMarkAloneWhereASwitchLineIsDue", true,
+                    "2010\r\n1\r\n\x1a\r\n31.10.2010 03:00 LASTSUNDAY\r\n",
+                    {"3: warning: an end-of-file mark (Ctrl-Z), with nothing after it on its "
+                     "line, where the summer switch line is due: popr reads on past the mark and "
+                     "takes it as that line (a bad date) [block-gap]"},
+                    1},
+        FindingCase{"EndOfFileMarkAndACommentWhereASwitchLineIsDue", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\x1a; winter\r\n",
+                    {"3: warning: an end-of-file mark (Ctrl-Z) and a comment where the winter "
+                     "switch line is due: popr reads on past the mark and takes them as that line "
+                     "(a bad date) [block-gap]"},
+                    1},
+        FindingCase{"EndOfFileMarkClosesTheTableAfterTheYear", true, "2010\r\n\x1a",
+                    {"1: warning: the table ends after this year line: popr stores the block "
+                     "with the value 0 and bad switch dates [short-block]"},
+                    1},
+        FindingCase{"EndOfFileMarkClosesTheTableBeforeTheWinterSwitch", true,
+                    "2010\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n\x1a",
+                    {"1: warning: the table ends before the winter switch line of this block: "
+                     "popr stores a bad date for it [short-block]"},
                     1},
         FindingCase{"SwitchLineWithoutItsTime", true,
                     "2010\r\n1\r\n28.03.2010\r\n02:00 LASTSUNDAY\r\n"

@@ -109,7 +109,9 @@ void SummerChecker::ValueStored(uint16_t entry, long double stored, TableSpan sp
 }
 
 bool SummerChecker::Missing(const Span& span, const char* which) {
-  if (span.start != span.end) return false;
+  bool closingMark = span.end == bytes_.Size() && span.end == span.start + 1 &&
+                     bytes_.At(span.start) == EndOfFileMark;
+  if (span.start != span.end && !closingMark) return false;
   findings_.Warning(block_.line, FindingKind::ShortBlock,
                     std::string("the table ends before the ") + which +
                         " switch line of this block: popr stores a bad date for it",
@@ -129,7 +131,7 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
     block_.stored.summerOnLastSunday = onLastSunday;
   }
   const char* which = winter ? "winter" : "summer";
-  if (block_.cut || Missing(span, which)) return;
+  if (block_.cut || Missing(span, which) || MarkWhereDue(span, fields, which)) return;
   uint32_t line = span.line;
   std::string switchLine = std::string("the ") + which + " switch line";
   if (bytes_.At(span.start + fields.date.len) == EndOfFileMark) {
@@ -196,6 +198,24 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   CheckSwitchDate(line, which, fields, when);
   CheckLastSunday(line, fields, when, onLastSunday);
   CheckOrder(line, winter, when);
+}
+
+bool SummerChecker::MarkWhereDue(const Span& span, const SwitchLineFields& fields,
+                                 const char* which) {
+  if (fields.date.len != 0 || bytes_.At(span.start) != EndOfFileMark) return false;
+  std::string_view rest = bytes_.PoprLine(span.start + 1);
+  bool blank = Blank(rest);
+  if (!blank && rest.front() != ';') return false;
+  findings_.Warning(span.line, FindingKind::BlockGap,
+                    std::string(blank ? "an end-of-file mark (Ctrl-Z), with nothing after it on its "
+                                        "line,"
+                                      : "an end-of-file mark (Ctrl-Z) and a comment") +
+                        " where the " + which +
+                        " switch line is due: popr reads on past the mark and takes " +
+                        (blank ? "it" : "them") + " as that line (a bad date)",
+                    {{"switch", JsonText(which)}, {"text", JsonText(rest)}},
+                    bytes_.ColumnAt(span.start));
+  return true;
 }
 
 // The summer switch is kept for the winter switch, which is to come after it.

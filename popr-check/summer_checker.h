@@ -40,7 +40,14 @@ class SummerChecker final : public TableChecker {
   void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
   const char* WholeNumbers() const override { return "summer values are"; }
   // A switch line that the end of the table left out; false when it is there.
+  // A line that is only the mark closing the table is left out as well: popr
+  // takes the mark for the separator and finds nothing after it, and stores
+  // what the end of the table gives.
   bool Missing(const Span& span, const char* which);
+  // A switch line due at an end-of-file mark with nothing after it on its
+  // line but blanks or a comment, which popr takes for that line: a gap in
+  // the block, as an empty line or a comment is; false for any other line.
+  bool MarkWhereDue(const Span& span, const SwitchLineFields& fields, const char* which);
   void CheckSwitchDate(uint32_t line, const char* which, const SwitchLineFields& fields,
                        DateTimeRec when);
   void CheckSwitchTime(uint32_t line, const char* which, const SwitchLineFields& fields,

@@ -78,7 +78,8 @@ void TableChecker::ValueRead(long double value, TableSpan span) {
   value_.line = value_.token.empty() ? value_.dueLine : bytes_.LineAt(span.start + tokenStart);
   value_.column = value_.token.empty() ? 0 : bytes_.ColumnAt(span.start + tokenStart);
   if (value_.token.empty() && !value_.dueReported) {
-    NoValue(value_.dueLine, value_.dueWhat, bytes_.At(span.end) == EndOfFileMark);
+    NoValue(value_.dueLine, value_.dueWhat,
+            bytes_.At(span.end) == EndOfFileMark && span.end + 1 < bytes_.Size());
   }
 }
 

@@ -44,7 +44,9 @@ class TableChecker : public TableObserver {
   // What a value is due for: the line and what it is ("the zone header").
   void ValueDue(uint32_t line, const char* what, bool reported = false);
   // The value's token was empty: nothing but separators was left where it
-  // was due, up to the end of the table or, when atMark, an end-of-file mark.
+  // was due, up to the end of the table or, when atMark, an end-of-file mark
+  // with more of the table after it. A mark that is the table's last byte
+  // ends it as its physical end does: nothing follows to read on.
   virtual void NoValue(uint32_t dueLine, const char* what, bool atMark) = 0;
   // Called once the reading went through to the end.
   virtual void FinishTable() {}

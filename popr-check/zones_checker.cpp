@@ -28,27 +28,27 @@ void ZonesChecker::ZoneLine(ZoneLineKind kind, const String& text, TableSpan rea
   Span span = Placed(read);
   uint32_t line = read.Empty() ? lastLine_ : span.line;
   lastLine_ = line;
+  // The line just skipped, which the table ends after: popr takes it as the
+  // header of a zone all the same, '#' or not.
+  bool lastLineTaken = kind == ZoneLineKind::Header && read.Empty() && lastSkipped_;
+  lastSkipped_ = kind == ZoneLineKind::Skipped;
+  if (shortLine_ && !(lastLineTaken && !zoneStarted)) findings_.Add(std::move(*shortLine_));
+  shortLine_.reset();
   if (!read.Empty()) CheckLength(span, text);
   switch (kind) {
     case ZoneLineKind::Skipped: {
       String trimmed = Trim(text);
       if (trimmed.len != 1 || text.StartsWith(';')) break;
-      if (trimmed.StartsWith('#')) {
-        findings_.Warning(line, FindingKind::ShortLine,
-                          "a '#' alone is no zone header (it needs a character after it): popr "
-                          "skips the line",
-                          {{"text", JsonText(text.View())}});
-      } else {
-        findings_.Warning(
-            line, FindingKind::ShortLine,
-            "a single character, " + Quote(trimmed.View()) + ", on its line: popr skips the line",
-            {{"text", JsonText(text.View())}});
-      }
+      std::string what = trimmed.StartsWith('#')
+                             ? "a '#' alone is no zone header (it needs a character after it)"
+                             : "a single character, " + Quote(trimmed.View()) + ", on its line";
+      shortLine_ = Diagnostic{line, 0, Severity::Warning, FindingKind::ShortLine,
+                              what + ": popr skips the line", {{"text", JsonText(text.View())}}};
       break;
     }
     case ZoneLineKind::Header:
       EndZone();
-      if (text.StartsWith('#')) {
+      if (text.StartsWith('#') && !lastLineTaken) {
         StartZone(line, text);
         ValueDue(line, "zone header");
         break;
@@ -212,6 +212,11 @@ void ZonesChecker::FinishTable() {
                       {{"written", written ? "true" : "false"}});
   }
   EndZone();
+}
+
+void ZonesChecker::ReadingEnded() {
+  if (shortLine_) findings_.Add(std::move(*shortLine_));
+  shortLine_.reset();
 }
 
 }  // namespace popr::check

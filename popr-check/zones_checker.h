@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class ZonesChecker final : public TableChecker {
  private:
   void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
   void FinishTable() override;
+  void ReadingEnded() override;
   bool RealValues() const override { return format_ == RecordKind::Tmz; }
   const char* WholeNumbers() const override { return "the values of a TZN table are"; }
 
@@ -47,6 +49,11 @@ class ZonesChecker final : public TableChecker {
   RecordKind format_ = RecordKind::Tzn;
   uint16_t entries_ = TznZone::Entries;
   uint32_t lastLine_ = 1;  // the line of the event before, for an event with no read
+  bool lastSkipped_ = false;  // the event before was a skipped line
+  // The finding of a skipped line of one character, held until the next
+  // event: the table's last line is taken as a zone's header after all when
+  // no zone has started.
+  std::optional<Diagnostic> shortLine_;
   bool inZone_ = false;
   uint16_t lastValueEntry_ = 0;  // the entry the value before filled
   uint32_t zonesStarted_ = 0, zonesWritten_ = 0;

@@ -23,13 +23,15 @@
 namespace popr::check {
 namespace {
 
-// A table as the generator wrote it: its lines, and what each line is.
+// A table as the generator wrote it: its lines, and what each line is;
+// then what stands after the last line end.
 struct Table {
   std::vector<std::string> lines;
+  std::string end;
   std::string Text() const {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    return text + end;
   }
   // Adds a line; gives its editor line number.
   uint32_t Add(const std::string& line) {
@@ -93,7 +95,9 @@ struct ZonesCase {
   };
   std::vector<Zone> zones;
   std::vector<uint32_t> dropped;
-  uint32_t dangling = 0;
+  uint32_t dangling = 0;       // a date line without its value, the table's last
+  uint32_t lastHeader = 0;     // a zone header without its value, the table's last
+  uint32_t loneHash = 0;       // a '#' alone, the table's last line
 };
 
 ZonesCase MakeZones(Generator& g) {
@@ -141,14 +145,19 @@ ZonesCase MakeZones(Generator& g) {
     c.dangling = c.table.Add(g.RandomDate());
   } else if (!c.clean && g.Chance(10)) {
     // A header without its value: popr writes no record for its zone.
-    c.table.Add("#zone without a value");
+    c.lastHeader = c.table.Add("#zone without a value");
+  } else if (!c.clean && g.Chance(10)) {
+    // A '#' with nothing after it but blanks or an end-of-file mark, which
+    // popr skips as a line of one character.
+    static const char* const lone[] = {"#", "#\t", "# ", "#\x1a"};
+    c.loneHash = c.table.Add(lone[g.Below(4)]);
   }
   return c;
 }
 
 TEST(Agreement, ZonesTables) {
   Generator g(20240611);
-  int overflows = 0, badDates = 0, drops = 0, cleans = 0;
+  int overflows = 0, badDates = 0, drops = 0, loneHashes = 0, cleans = 0;
   for (int n = 0; n < 160; ++n) {
     ZonesCase c = MakeZones(g);
     SCOPED_TRACE("table " + std::to_string(n) + ":\n" + c.table.Text());
@@ -216,8 +225,16 @@ TEST(Agreement, ZonesTables) {
     for (uint32_t line : c.dropped) EXPECT_EQ(At(report, line, "dropped").size(), 1u);
     EXPECT_EQ(Count(report, "dropped"), c.dropped.size());
     drops += static_cast<int>(c.dropped.size());
-    if (c.dangling != 0) {
-      EXPECT_EQ(At(report, c.dangling, "no-value").size(), 1u);
+    // Nothing is due a value but what the generator left without one.
+    for (uint32_t line : {c.dangling, c.lastHeader}) {
+      if (line != 0) {
+        EXPECT_EQ(At(report, line, "no-value").size(), 1u) << "line " << line;
+      }
+    }
+    EXPECT_EQ(Count(report, "no-value"), (c.dangling != 0) + (c.lastHeader != 0));
+    if (c.loneHash != 0) {
+      EXPECT_EQ(At(report, c.loneHash, "short-line").size(), 1u);
+      ++loneHashes;
     }
     if (c.clean) {
       EXPECT_TRUE(report.diagnostics.empty());
@@ -228,18 +245,24 @@ TEST(Agreement, ZonesTables) {
   EXPECT_GT(overflows, 10);
   EXPECT_GT(badDates, 10);
   EXPECT_GT(drops, 5);
+  EXPECT_GT(loneHashes, 3);
   EXPECT_GT(cleans, 20);
 }
 
 // The summer tables: blocks with lines of full width, so that the generator
-// knows which line popr reads as which.
+// knows which line popr reads as which; an end-of-file mark where a switch
+// line is due, which popr reads on past; and a last block that the end of
+// the table cuts short, an end-of-file mark closing it or not.
 struct SummerCase {
   Table table;
   bool clean;
   struct Block {
-    uint32_t yearLine, summerLine, winterLine;
+    uint32_t yearLine = 0;
+    uint32_t switchLines[2] = {0, 0};  // summer, winter; 0 for one the table ends before
+    bool markAt[2] = {false, false};   // the switch line is due at an end-of-file mark
   };
   std::vector<Block> blocks;
+  bool cut = false;  // the last block
 };
 
 std::string LastSunday(int year, unsigned month) {
@@ -260,8 +283,13 @@ SummerCase MakeSummer(Generator& g) {
     static const char* const years[] = {"10", "x", "0000", "19999", " 2011 ", "$7DA", "201 "};
     block.yearLine =
         c.table.Add(c.clean || g.Chance(70) ? std::to_string(year) : years[g.Below(7)]);
-    c.table.Add(std::to_string(g.Below(3) - 1));
-    for (int which = 0; which < 2; ++which) {
+    // The lines of the block the table keeps: the last block may end after
+    // its year line, its value or its summer switch line.
+    int lines = b == blocks - 1 && !c.clean && g.Chance(10) ? 1 + g.Below(3) : 4;
+    c.cut = lines < 4;
+    if (c.cut) c.table.end = g.Chance(50) ? "\x1a" : "";
+    if (lines > 1) c.table.Add(std::to_string(g.Below(3) - 1));
+    for (int which = 0; which < lines - 2; ++which) {
       std::string date = LastSunday(year, which == 0 ? 3 : 10);
       std::string time = which == 0 ? "02:00" : "03:00";
       std::string keyword = " LASTSUNDAY";
@@ -274,8 +302,18 @@ SummerCase MakeSummer(Generator& g) {
       }
       // Ten columns of date, so that the time stands in its columns.
       date = (date + "          ").substr(0, 10);
-      uint32_t line = c.table.Add(date + " " + time + keyword);
-      (which == 0 ? block.summerLine : block.winterLine) = line;
+      if (!c.clean && g.Chance(4)) {
+        // The mark alone on its line or at the end of the line before.
+        block.markAt[which] = true;
+        if (g.Chance(50) && !(which == 1 && block.markAt[0])) {
+          c.table.lines.back() += "\x1a";
+          block.switchLines[which] = static_cast<uint32_t>(c.table.lines.size());
+        } else {
+          block.switchLines[which] = c.table.Add("\x1a");
+        }
+        continue;
+      }
+      block.switchLines[which] = c.table.Add(date + " " + time + keyword);
     }
     c.blocks.push_back(block);
   }
@@ -284,7 +322,7 @@ SummerCase MakeSummer(Generator& g) {
 
 TEST(Agreement, SummerTables) {
   Generator g(20240612);
-  int badYears = 0, badDates = 0, badTimes = 0, cleans = 0;
+  int badYears = 0, badDates = 0, badTimes = 0, gaps = 0, cuts = 0, cleans = 0;
   for (int n = 0; n < 160; ++n) {
     SummerCase c = MakeSummer(g);
     SCOPED_TRACE("table " + std::to_string(n) + ":\n" + c.table.Text());
@@ -317,11 +355,23 @@ TEST(Agreement, SummerTables) {
         EXPECT_EQ(At(report, block.yearLine, "bad-year").size(), 1u);
         ++badYears;
       }
+      bool cut = c.cut && b + 1 == c.blocks.size();
+      EXPECT_EQ(At(report, block.yearLine, "short-block").size(), cut ? 1u : 0u);
       for (int which = 0; which < 2; ++which) {
-        uint32_t line = which == 0 ? block.summerLine : block.winterLine;
+        uint32_t line = block.switchLines[which];
+        if (line == 0) continue;
         bool bad = Le32At(records, at + (which == 0 ? 5 : 14)) == -1;
-        EXPECT_EQ(At(report, line, "bad-date").size(), bad ? 1u : 0u) << "line " << line;
+        // A switch line due at a mark is the rest of the mark's line, a gap;
+        // the winter's may stand at the end of the summer switch line, whose
+        // findings the summer's turn checks.
+        bool gap = block.markAt[which];
+        EXPECT_TRUE(bad || !gap) << "line " << line;
+        gaps += gap;
         badDates += bad;
+        if (which == 1 && line == block.switchLines[0]) continue;
+        size_t gapsHere = gap + (which == 0 && block.markAt[1] && block.switchLines[1] == line);
+        EXPECT_EQ(At(report, line, "bad-date").size(), bad && !gap ? 1u : 0u) << "line " << line;
+        EXPECT_EQ(At(report, line, "block-gap").size(), gapsHere) << "line " << line;
         bool badTime = Le32At(records, at + (which == 0 ? 9 : 18)) == -1;
         bool outOfRange = false;
         for (const Diagnostic* d : At(report, line, "bad-time")) {
@@ -331,11 +381,16 @@ TEST(Agreement, SummerTables) {
         badTimes += badTime;
       }
     }
+    // Every mark is one popr reads on past, or the table's last byte.
+    EXPECT_EQ(Count(report, "eof-mark"), 0u);
+    cuts += c.cut;
     if (c.clean) {
       EXPECT_TRUE(report.diagnostics.empty());
       ++cleans;
     }
   }
+  EXPECT_GT(gaps, 5);
+  EXPECT_GT(cuts, 5);
   EXPECT_GT(badYears, 10);
   EXPECT_GT(badDates, 10);
   EXPECT_GT(badTimes, 10);
