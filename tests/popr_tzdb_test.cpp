@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -611,7 +612,9 @@ TEST(InstalledDatabase, WellKnownZonesCompile) {
 // popr-tzdb and popr-check agree on every table popr-tzdb makes from the
 // installed database: each zone's TMZ and TZN zones table alone, all zones
 // in one table of each format, and each zone's summer table at the default
-// years. popr-check finds nothing in them but notes.
+// years. popr-check finds nothing in them but notes. Every run makes its
+// table, but a TZN table of a zone whose offset is not whole hours, which
+// popr-tzdb refuses as its manual says, naming the zone and the offset.
 TEST(InstalledDatabase, PoprCheckFindsNothingInAnyTable) {
   if (access("/usr/share/zoneinfo/tzdata.zi", R_OK) != 0) GTEST_SKIP() << "no /usr/share/zoneinfo/tzdata.zi";
   TzdbRun list = Tzdb({"list"}, Db::System);
@@ -621,31 +624,45 @@ TEST(InstalledDatabase, PoprCheckFindsNothingInAnyTable) {
   for (std::string name; std::getline(names, name);) zones.push_back(name);
   ASSERT_GT(zones.size(), 300u);
   testkit::TempDir dir;
-  size_t tables = 0;
-  auto expectSilent = [&](const std::vector<std::string>& args, TableKind kind) {
-    TzdbRun table = Tzdb(args, Db::System);
-    if (table.status != 0) return false;
+  auto expectSilent = [&](const std::vector<std::string>& args, const TzdbRun& table, TableKind kind) {
     std::string path = dir.Write("t.txt", table.out);
     check::TableReport report = check::CheckTable(path, kind);
-    ++tables;
     EXPECT_EQ(report.readError, 0);
     for (const check::Diagnostic& d : report.diagnostics) {
       EXPECT_EQ(d.severity, check::Severity::Note)
           << testing::PrintToString(args) << ": " << check::FormatDiagnostic("t.txt", d);
     }
-    return true;
+  };
+  auto expectMade = [&](const std::vector<std::string>& args, TableKind kind) {
+    TzdbRun table = Tzdb(args, Db::System);
+    EXPECT_EQ(table.status, 0) << testing::PrintToString(args) << ": " << table.err;
+    if (table.status == 0) expectSilent(args, table, kind);
   };
   std::vector<std::string> allTmz = {"zones"}, allTzn = {"zones", "--tzn"};
   for (const std::string& zone : zones) {
     SCOPED_TRACE(zone);
-    EXPECT_TRUE(expectSilent({"zones", zone}, TableKind::Zones));
+    expectMade({"zones", zone}, TableKind::Zones);
+    expectMade({"summer", zone}, TableKind::Summer);
     allTmz.push_back(zone);
-    if (expectSilent({"zones", "--tzn", zone}, TableKind::Zones)) allTzn.push_back(zone);
-    expectSilent({"summer", zone}, TableKind::Summer);
+    std::vector<std::string> tznArgs = {"zones", "--tzn", zone};
+    TzdbRun tzn = Tzdb(tznArgs, Db::System);
+    if (tzn.status == 0) {
+      expectSilent(tznArgs, tzn, TableKind::Zones);
+      allTzn.push_back(zone);
+      continue;
+    }
+    EXPECT_EQ(tzn.status, 1);
+    EXPECT_EQ(tzn.out, "");
+    EXPECT_EQ(tzn.err.rfind("popr-tzdb: " + zone + ": the standard offset ", 0), 0u) << tzn.err;
+    EXPECT_NE(tzn.err.find(" is not a whole number of hours, which a TZN table needs ("),
+              std::string::npos)
+        << tzn.err;
+    EXPECT_EQ(std::count(tzn.err.begin(), tzn.err.end(), '\n'), 1) << tzn.err;
   }
-  EXPECT_TRUE(expectSilent(allTmz, TableKind::Zones));
-  EXPECT_TRUE(expectSilent(allTzn, TableKind::Zones));
-  EXPECT_GT(tables, 2 * zones.size());
+  // The zones that TZN holds make one table too.
+  ASSERT_GT(allTzn.size(), 2u);
+  expectMade(allTmz, TableKind::Zones);
+  expectMade(allTzn, TableKind::Zones);
 }
 
 }  // namespace
