@@ -1,5 +1,5 @@
 // The ranges that popr holds a table's years and whole values to, written
-// as the findings quote them ("-4710..3999"), from the very limits popr
+// as the findings quote them (first..last), from the very limits popr
 // tests against.
 #pragma once
 
