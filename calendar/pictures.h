@@ -70,8 +70,8 @@ inline constexpr char TimePictureText[] = "hh:mm";
 extern const PictureLayout DatePicture;
 extern const PictureLayout TimePicture;
 
-// A field of a text as the conversions read it: its characters as written,
-// whether they read by the numeric rule once their blanks are dropped, and
+// A field of a text as the conversions read it: its characters as written
+// (a view of the text, valid while the text is), whether they read by the numeric rule once their blanks are dropped, and
 // the value the conversion takes, the number's low 16 bits, or 0 when they
 // do not read. A text not as long as its picture, or a field the picture
 // lacks, has no characters and reads as 0, as the conversions take it.

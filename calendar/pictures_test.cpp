@@ -359,14 +359,16 @@ TEST_F(Pictures, FieldsAsTheConversionReadsThem) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.s + " / '" + row.text + "'");
-    PictureField field = ReadPictureField(row.picture, row.field, String(row.s));
+    const String text(row.s);  // the field's text is a view of it
+    PictureField field = ReadPictureField(row.picture, row.field, text);
     EXPECT_EQ(field.text, row.text);
     EXPECT_EQ(field.reads, row.reads);
     EXPECT_EQ(field.value, row.value);
   }
   // The 16 bits the conversion keeps of a longer field.
   const PictureLayout wide{DateString("yyyyyy")};
-  PictureField field = ReadPictureField(wide, wide.year, String("$10007"));
+  const String longer("$10007");
+  PictureField field = ReadPictureField(wide, wide.year, longer);
   EXPECT_TRUE(field.reads);
   EXPECT_EQ(field.value, 7);
 }
