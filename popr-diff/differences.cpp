@@ -38,19 +38,12 @@ std::string ValueText(RecordKind kind, float value) {
 
 namespace {
 
-std::string DayText(Date day) {
-  if (day == BadDate) return "bad date";
-  std::string text(CalendarDateText(day).View());
-  return text.empty() ? "day " + std::to_string(day) : text;
-}
-
 std::string StepText(RecordKind kind, const ZoneStep& step) {
-  return DayText(step.day) + " " + ValueText(kind, step.value);
+  return DateFieldText(step.day) + " " + ValueText(kind, step.value);
 }
 
 std::string SwitchText(const DateTimeRec& when, uint8_t lastSunday) {
-  std::string time(ClockText(when.T).View());
-  std::string text = DayText(when.D) + " " + (time.empty() ? "bad time" : time);
+  std::string text = DateTimeText(when);
   if (lastSunday == 1) text += " LASTSUNDAY";
   if (lastSunday > 1) text += " flag " + std::to_string(lastSunday);
   return text;

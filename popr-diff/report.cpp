@@ -9,11 +9,6 @@ namespace popr::diff {
 
 namespace {
 
-std::string DayText(popr::Date day) {
-  std::string text(CalendarDateText(day).View());
-  return text.empty() ? "day " + std::to_string(day) : text;
-}
-
 // What a difference is about: its zone, or its summer year.
 std::string Subject(const Difference& d) {
   if (d.kind != RecordKind::Som) {
@@ -58,13 +53,6 @@ std::string Padded(std::string text, size_t width) {
   size_t shown = cli::ScreenText(text).size();
   if (shown < width) text.append(width - shown, ' ');
   return text;
-}
-
-std::string JsonDate(popr::Date day) {
-  if (day == MinDate || day == MaxDate || day == BadDate) return "null";
-  std::string text(CalendarDateText(day).View());
-  if (text.size() != 10 || text[6] == '-' || text.compare(6, 4, "0000") == 0) return "null";
-  return "\"" + text + "\"";
 }
 
 std::string JsonValue(const Difference& d, const std::string& value) {

@@ -12,14 +12,6 @@ using cli::JsonString;
 
 namespace {
 
-// "dd.mm.yyyy", or null for the fixed dates and the days before 1 January 1.
-std::string JsonDate(Date day) {
-  if (*FixedDateWord(day) != 0) return "null";
-  std::string date(CalendarDateText(day).View());
-  if (date.size() != 10 || date[6] == '-' || date.compare(6, 4, "0000") == 0) return "null";
-  return "\"" + date + "\"";
-}
-
 std::string JsonSwitch(const SwitchFacts& s) {
   return "{\"day\":" + std::to_string(s.when.D) + ",\"date\":" + JsonDate(s.when.D) +
          ",\"seconds\":" + std::to_string(s.when.T) +

@@ -1,9 +1,10 @@
 #include "popr-tzdb/summer.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "calendar/date_text.h"
 #include "calendar/dates.h"
+#include "popr-tzdb/table_text.h"
 
 namespace popr::tzdb {
 
@@ -123,17 +124,9 @@ std::vector<Period> Periods(const cctz::time_zone& tz, const Savings& savings, I
   return periods;
 }
 
-std::string ClockText(const cctz::civil_second& clock) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04lld %02d:%02d", clock.day(), clock.month(),
-                static_cast<long long>(clock.year()), clock.hour(), clock.minute());
-  std::string result = text;
-  if (clock.second() != 0) {
-    std::snprintf(text, sizeof text, ":%02d", clock.second());
-    result += text;
-  }
-  return result;
-}
+// The wall clock of a switch in a year that popr reads as the database
+// means it: "dd.mm.yyyy hh:mm", with its seconds when it has any.
+std::string SwitchClockText(const cctz::civil_second& clock) { return DateTimeText(WhenOf(clock)); }
 
 std::string SavingsText(const std::vector<int64_t>& savings) {
   std::string text;
@@ -157,11 +150,11 @@ std::string WhyNot(int64_t year, const std::vector<const Period*>& intos,
   }
   if (intos.empty() && backs.empty()) return "summer time the whole year, with no switch";
   if (backs.empty()) {
-    return "summer time from " + ClockText(intos[0]->into.clock) +
+    return "summer time from " + SwitchClockText(intos[0]->into.clock) +
            " goes on into the next year; a block needs both switches in its year";
   }
   if (intos.empty()) {
-    return "summer time until " + ClockText(backs[0]->back.clock) +
+    return "summer time until " + SwitchClockText(backs[0]->back.clock) +
            " began in an earlier year and none begins in this one; a block needs both switches";
   }
   std::vector<int64_t> savings;
@@ -178,7 +171,7 @@ std::string WhyNot(int64_t year, const std::vector<const Period*>& intos,
     return "a saving of " + HoursText(savings[0]) + " is not a whole number of hours";
   }
   for (const Switch* sw : {&intos[0]->into, &backs[0]->back}) {
-    if (sw->clock.second() != 0) return "the switch at " + ClockText(sw->clock) + " is not on a whole minute";
+    if (sw->clock.second() != 0) return "the switch at " + SwitchClockText(sw->clock) + " is not on a whole minute";
   }
   return "";
 }

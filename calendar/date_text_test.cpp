@@ -1,0 +1,93 @@
+#include "calendar/date_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace popr {
+namespace {
+
+// Day numbers counted by hand from day 0, 17 November 1858.
+constexpr Date Jan1980 = 44239;
+constexpr Date Mar2010 = 55283;            // 28 March 2010
+constexpr Date Feb29Julian1500 = -131009;  // no valid date gives it
+
+TEST(DayTexts, TellEveryDayAndTheBadDateApart) {
+  struct Row {
+    const char* name;
+    Date day;
+    const char* day_text;
+    const char* field_text;
+  };
+  const Row rows[] = {
+      {"Day1980", Jan1980, "01.01.1980", "01.01.1980"},
+      {"DayBeforeDayZero", BadDate, "16.11.1858", "bad date"},
+      {"DayZero", 0, "17.11.1858", "17.11.1858"},
+      {"Earliest", MinDate, "01.01.-4710", "01.01.-4710"},
+      {"NoDateOfTheCalendar", Feb29Julian1500, "day -131009", "day -131009"},
+      {"AfterTheCalendar", MaxDate + 1, "day 782029", "day 782029"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DayText(row.day), row.day_text);
+    EXPECT_EQ(DateFieldText(row.day), row.field_text);
+  }
+}
+
+TEST(DateTimeText, ShowsWhatTellsTwoMomentsApart) {
+  struct Row {
+    const char* name;
+    DateTimeRec when;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"WholeMinute", {Mar2010, 7200}, "28.03.2010 02:00"},
+      {"Midnight", {Mar2010, 0}, "28.03.2010 00:00"},
+      {"OneSecondPast", {Mar2010, 7201}, "28.03.2010 02:00:01"},
+      {"LastSecond", {Mar2010, MaxTime}, "28.03.2010 23:59:59"},
+      {"BadTime", {Mar2010, BadTime}, "28.03.2010 bad time"},
+      {"FullDay", {Mar2010, SecondsInDay}, "28.03.2010 86400 s"},
+      {"BeforeMidnight", {Mar2010, -2}, "28.03.2010 -2 s"},
+      {"BadDate", {BadDate, 10800}, "bad date 03:00"},
+      {"NoDate", {MaxDate + 1, 10800}, "day 782029 03:00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DateTimeText(row.when), row.text);
+  }
+}
+
+TEST(JsonDate, IsAStringForTheDatesAScriptTakes) {
+  struct Row {
+    const char* name;
+    Date day;
+    const char* json;
+  };
+  const Row rows[] = {
+      {"Day1980", Jan1980, "\"01.01.1980\""},
+      {"DayZero", 0, "\"17.11.1858\""},
+      {"Year1", -678577, "\"01.01.0001\""},
+      {"LastButOne", MaxDate - 1, "\"30.12.3999\""},
+      {"Latest", MaxDate, "null"},
+      {"Earliest", MinDate, "null"},
+      {"BadDate", BadDate, "null"},
+      {"YearZero", -678943, "null"},
+      {"NegativeYear", -1043827, "null"},
+      {"NoDateOfTheCalendar", Feb29Julian1500, "null"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(JsonDate(row.day), row.json);
+  }
+}
+
+TEST(ClockText, GivesTheTimeOfDayOnly) {
+  EXPECT_EQ(ClockText(7290).View(), "02:01");
+  EXPECT_EQ(ClockText(7290, true).View(), "02:01:30");
+  EXPECT_EQ(ClockText(MaxTime, true).View(), "23:59:59");
+  EXPECT_EQ(ClockText(SecondsInDay).View(), "");
+  EXPECT_EQ(ClockText(BadTime).View(), "");
+}
+
+}  // namespace
+}  // namespace popr
