@@ -368,12 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "records: popr cannot have made it\n"},
         TroubleCase{{"EmptySummerFile"}, {{"a.som", OpeningRecord() + ClosingRecord()}, {"b.som", ""}},
                     {"DIR/a.som", "DIR/b.som"},
-                    "popr-diff: DIR/b.som: no opening record: a summer file starts with it: popr cannot have "
-                    "made it\n"},
+                    "popr-diff: DIR/b.som: no records: a summer file holds its opening and closing records at "
+                    "least: popr cannot have made it\n"},
         TroubleCase{{"ZoneNotFromTheEarliestDate"}, {{"a.tzn", Tzn1}, {"b.tzn", TznRecord({{0, 1}})}},
                     {"DIR/a.tzn", "DIR/b.tzn"},
-                    "popr-diff: DIR/b.tzn: record 1: entry 1 holds day 0, not the earliest date, which every zone "
-                    "starts at: popr cannot have made it\n"},
+                    "popr-diff: DIR/b.tzn: record 1, entry 1, day: entry 1 holds the earliest date (-2399270), not "
+                    "day 0: popr cannot have made it\n"},
         TroubleCase{{"FolderWithoutRecordFiles"}, {{"old/", ""}, {"new/", ""}, {"new/a.tzn", Tzn1}},
                     {"DIR/old", "DIR/new"},
                     "popr-diff: DIR/old: no record file (.tmz, .tzn or .som) in the folder\n"},

@@ -19,6 +19,7 @@
 #include "records/kinds.h"
 #include "records/layouts.h"
 #include "records/record_reader.h"
+#include "records/record_rules.h"
 #include "records/record_set.h"
 
 namespace popr {
@@ -155,14 +156,10 @@ class Dump {
       out_.Flush();
       if (!program_.BreakCame()) program_.FileTrouble(file.name, why_);
     } else if (reader_.Leftover() > 0) {
-      std::string size = std::to_string(RecordSize(file.kind));
-      Fail(file.name + ": " + std::to_string(reader_.Leftover()) +
-           (records == 0 ? " bytes, less than one " + size + "-byte record"
-                         : " bytes after record " + std::to_string(records) +
-                               ": the size is not a whole number of " + size + "-byte records"));
+      Fail(file.name + ": " + WhyNotWholeRecords(reader_.Leftover(), records, RecordSize(file.kind)));
     }
     if (file.kind == RecordKind::Som && records == 0 && !reader_.Failed() && reader_.Leftover() == 0) {
-      Fail(file.name + ": no records: a summer file holds its opening and closing records at least");
+      Fail(file.name + ": " + WhyNoSummerRecords());
     }
     // A file read only in part has no count of records to compare.
     if (file.kind != RecordKind::Som && options_.names != nullptr && !reader_.Failed() &&
@@ -252,12 +249,7 @@ class Dump {
 
   // One line on standard error for a record that popr cannot have made.
   void Report(const FileInfo& file, int record, const std::vector<Problem>& problems) {
-    if (problems.empty()) return;
-    std::string line = file.name + ": " + Describe(record, problems.front());
-    if (problems.size() > 1) {
-      line += " (and " + std::to_string(problems.size() - 1) + " more in this record)";
-    }
-    Fail(line);
+    if (!problems.empty()) Fail(file.name + ": " + Describe(record, problems));
   }
 
   // Records that popr cannot have made.

@@ -1,7 +1,6 @@
 // What a record holds, field by field, as the three output forms show it:
-// the values, the table text that gives each field back
-// (translator/table_text.h), and where no text does, what makes the record
-// one that popr cannot have made.
+// the values, and the problems that make it a record popr cannot have made
+// (records/record_rules.h).
 #pragma once
 
 #include <cstdint>
@@ -10,24 +9,12 @@
 
 #include "calendar/dates.h"
 #include "records/layouts.h"
-#include "translator/table_text.h"
+#include "records/record_rules.h"
 
 namespace popr::dump {
 
 // "earliest", "latest" or "bad date" for the three fixed dates, else empty.
 const char* FixedDateWord(Date day);
-
-// One field of a record that no table line gives. entry is 0 for a field of
-// a summer record and for the record as a whole; field is empty for the
-// record as a whole.
-struct Problem {
-  int entry = 0;
-  std::string field;
-  std::string why;
-};
-
-// "record 3, entry 2, day: why" or "record 1: why".
-std::string Describe(int record, const Problem& problem);
 
 struct EntryFacts {
   Date day = 0;
@@ -40,7 +27,6 @@ struct EntryFacts {
   bool finite = true;  // false for a TMZ NaN or infinity
   bool valueWritable = true;  // a value token gives it
   bool used = true;    // false for the unused entries at the record's end
-  std::string dateLine;  // for entries 2 on: the line that gives the day
   std::string problem;   // the field and why, when no table gives the entry
 };
 
@@ -58,25 +44,20 @@ ZoneFacts CheckZone(const TznZone& zone, int record);
 struct SwitchFacts {
   DateTimeRec when{};
   uint8_t lastSunday = 0;
-  std::string dateField;  // columns 1 to 10 that give the date
-  std::string timeField;  // columns 12 to 16 that give the time
 };
 
-enum class YearKind { Opening, Year, Closing };
 const char* YearKindName(YearKind kind);
 
 struct YearFacts {
   int record = 0;  // from 1
   YearKind kind = YearKind::Year;
   YearRecord fields{};
-  std::string yearLine;
   SwitchFacts summer, winter;
   std::vector<Problem> problems;
 };
 
 // Record number record of a summer file; first and last tell where it
-// stands. The first record is the opening record when it equals it, and the
-// last the closing record; any other record is a year record.
+// stands (KindOfYear).
 YearFacts CheckYear(const YearRecord& fields, int record, bool first, bool last);
 
 }  // namespace popr::dump

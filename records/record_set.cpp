@@ -1,43 +1,42 @@
 #include "records/record_set.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "records/record_reader.h"
+#include "records/record_rules.h"
 
 namespace popr {
 
 namespace {
 
+// A record popr cannot have made: the first, as popr-dump tells it.
+bool Impossible(int record, const std::vector<Problem>& problems, std::string& why, bool& impossible) {
+  if (problems.empty()) return false;
+  why = Describe(record, problems);
+  impossible = true;
+  return true;
+}
+
+// Each reads the file's whole records into set, counting them in records.
 template <typename Zone>
-bool ReadZones(RecordReader& reader, RecordSet& set, std::string& why, bool& impossible) {
+bool ReadZones(RecordReader& reader, RecordSet& set, int& records, std::string& why, bool& impossible) {
   uint8_t bytes[Zone::Size];
   while (reader.Next(bytes, why)) {
     Zone zone;
     DecodeRecord(bytes, zone);
     ZoneEntries entries;
     entries.record = static_cast<int>(set.zones.size()) + 1;
+    if (Impossible(entries.record, ZoneProblems(zone), why, impossible)) return false;
     for (int k = 1; k <= UsedEntries(zone); ++k) {
       entries.steps.push_back(ZoneStep{zone.At(k).day, static_cast<float>(zone.At(k).correction)});
-      if (!std::isfinite(entries.steps.back().value)) {
-        why = "record " + std::to_string(entries.record) + ", entry " + std::to_string(k) +
-              ": the value is not a finite number, which no table gives";
-        impossible = true;
-        return false;
-      }
     }
-    if (entries.steps[0].day != MinDate) {
-      why = "record " + std::to_string(entries.record) + ": entry 1 holds day " +
-            std::to_string(entries.steps[0].day) + ", not the earliest date, which every zone starts at";
-      impossible = true;
-      return false;
-    }
+    records = entries.record;
     set.zones.push_back(std::move(entries));
   }
   return !reader.Failed();
 }
 
-bool ReadYears(RecordReader& reader, RecordSet& set, std::string& why, bool& impossible) {
+bool ReadYears(RecordReader& reader, RecordSet& set, int& count, std::string& why, bool& impossible) {
   uint8_t bytes[YearRecord::Size];
   std::vector<YearRecord> records;
   while (reader.Next(bytes, why)) {
@@ -46,18 +45,18 @@ bool ReadYears(RecordReader& reader, RecordSet& set, std::string& why, bool& imp
     records.push_back(record);
   }
   if (reader.Failed()) return false;
-  if (reader.Leftover() > 0) return true;  // the caller says what is wrong with the size
-  if (records.empty() || !SameRecord(records.front(), OpeningSentinel())) {
-    why = "no opening record: a summer file starts with it";
+  count = static_cast<int>(records.size());
+  for (size_t k = 0; k < records.size(); ++k) {
+    std::vector<Problem> problems = YearProblems(records[k], k == 0, k + 1 == records.size());
+    if (Impossible(static_cast<int>(k) + 1, problems, why, impossible)) return false;
+  }
+  if (records.empty() && reader.Leftover() == 0) {
+    why = WhyNoSummerRecords();
     impossible = true;
     return false;
   }
-  if (records.size() < 2 || !SameRecord(records.back(), ClosingSentinel())) {
-    why = "no closing record: a summer file ends with it";
-    impossible = true;
-    return false;
-  }
-  set.years.assign(records.begin() + 1, records.end() - 1);
+  // Between the opening and the closing record.
+  if (records.size() >= 2) set.years.assign(records.begin() + 1, records.end() - 1);
   return true;
 }
 
@@ -71,14 +70,13 @@ bool ReadRecordSet(const char* path, RecordKind kind, RecordSet& set, std::strin
   bool opened = std::strcmp(path, "-") == 0 ? reader.OpenStandardInput(RecordSize(kind), why)
                                              : reader.Open(path, RecordSize(kind), why);
   if (!opened) return false;
-  bool read = kind == RecordKind::Som     ? ReadYears(reader, set, why, impossible)
-              : kind == RecordKind::Tmz   ? ReadZones<TmzZone>(reader, set, why, impossible)
-                                          : ReadZones<TznZone>(reader, set, why, impossible);
+  int records = 0;
+  bool read = kind == RecordKind::Som     ? ReadYears(reader, set, records, why, impossible)
+              : kind == RecordKind::Tmz   ? ReadZones<TmzZone>(reader, set, records, why, impossible)
+                                          : ReadZones<TznZone>(reader, set, records, why, impossible);
   if (!read) return false;
   if (reader.Leftover() > 0) {
-    size_t records = kind == RecordKind::Som ? set.years.size() + 2 : set.zones.size();
-    why = std::to_string(reader.Leftover()) + " bytes after record " + std::to_string(records) +
-          ": the size is not a whole number of " + std::to_string(RecordSize(kind)) + "-byte records";
+    why = WhyNotWholeRecords(reader.Leftover(), records, RecordSize(kind));
     impossible = true;
     return false;
   }

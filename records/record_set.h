@@ -31,10 +31,9 @@ struct RecordSet {
 
 // Reads the file at path ("-" the standard input) as records of kind. False
 // with why when it cannot be read (why then starts with the system's words)
-// or holds a record that popr cannot have made: a size that is not a whole
-// number of records, entry 1 of a zone not at the earliest date, a value
-// that is not a finite number, a summer file without its opening and
-// closing records. impossible tells which of the two it was.
+// or holds what popr cannot have made (records/record_rules.h): why is then
+// the first problem, as popr-dump tells it. impossible tells which of the
+// two it was.
 bool ReadRecordSet(const char* path, RecordKind kind, RecordSet& set, std::string& why, bool& impossible);
 
 }  // namespace popr

@@ -11,6 +11,7 @@
 #include "fileio/reals.h"
 #include "fileio/text_file.h"
 #include "records/layouts.h"
+#include "records/record_rules.h"
 #include "text/strings.h"
 #include "translator/line_rules.h"
 #include "translator/zones.h"
@@ -19,9 +20,6 @@ namespace popr {
 
 namespace {
 
-// A year field has four characters: a sign and three digits at most before
-// the era, and the year 0 is read as the current year.
-constexpr int FirstWritableYear = -999;
 // Comment lines stay this short, well under the 255 characters popr reads of
 // a line.
 constexpr size_t CommentWidth = 78;
@@ -35,28 +33,12 @@ std::string DateOf(Date day) { return std::string(CalendarDateText(day).View());
 
 // The day as dd.mm.yyyy, or why no ten-character date gives it.
 FieldText TenCharacterDate(Date day, DateRange range) {
-  int16_t d, m, y;
-  if (day < MinDate || day > MaxDate) {
-    return Why("day " + Number(day) + " is outside the calendar (" + Number(MinDate) + " to " +
-               Number(MaxDate) + ")");
-  }
-  if (!DateToDMY(day, d, m, y)) {
-    return Why("day " + Number(day) + " is no date of the calendar (a Julian 29 February that "
-               "dates do not accept)");
-  }
-  if (range == DateRange::Gregorian && day < FirstGregorianDay) {
+  if (range == DateRange::Gregorian && day < FirstGregorianDay && !DateOf(day).empty()) {
     return Why("day " + Number(day) + " is " + DateOf(day) +
                ", and popr reads the dates before " + DateOf(FirstGregorianDay) +
                " in the Julian calendar");
   }
-  if (y == 0) {
-    return Why("day " + Number(day) + " is " + DateOf(day) +
-               ", and a year field of 0 reads as the current year");
-  }
-  if (y < FirstWritableYear) {
-    return Why("day " + Number(day) + " is " + DateOf(day) +
-               ", a year that no four-character year field gives");
-  }
+  if (std::string why = WhyNoDateLineGives(day); !why.empty()) return Why(why);
   return Text(DateOf(day));
 }
 
@@ -85,14 +67,12 @@ FieldText SwitchDateText(Date day, DateRange range) {
 
 FieldText YearText(Date yearStart) {
   FieldText field;
-  std::string date = DateOf(yearStart);
   if (yearStart == BadDate) {
     field = Text("bad year");
-  } else if (!date.empty() && date.compare(0, 6, "01.01.") != 0) {
-    field = Why("day " + Number(yearStart) + " is " + date + ", not a 1 January");
+  } else if (std::string why = WhyNoYearLineGives(yearStart); !why.empty()) {
+    field = Why(why);
   } else {
-    field = TenCharacterDate(yearStart, DateRange::DateField);
-    if (field.ok) field.text.erase(0, 6);
+    field = Text(DateOf(yearStart).erase(0, 6));
   }
   return Checked(field, field.ok && YearLineStart(String(field.text)) == yearStart);
 }
@@ -101,10 +81,8 @@ FieldText SwitchTimeText(Time time) {
   FieldText field;
   if (time == BadTime) {
     field = Text("24:00");
-  } else if (time < 0 || time > MaxTime) {
-    field = Why(Number(time) + " seconds is not a time of day");
-  } else if (time % SecondsInMinute != 0) {
-    field = Why(Number(time) + " seconds is not a whole minute");
+  } else if (std::string why = WhyNoSwitchTimeGives(time); !why.empty()) {
+    field = Why(why);
   } else {
     field = Text(std::string(ClockText(time).View()));
   }
@@ -112,11 +90,9 @@ FieldText SwitchTimeText(Time time) {
 }
 
 FieldText TmzValueText(float value) {
-  if (std::isnan(value)) return Why("NaN is not a number");
-  if (std::isinf(value)) return Why(std::string(value < 0 ? "-" : "") + "infinity is not a finite number");
   char text[RealTextMax];
   size_t count = ShortestRealText(value, text);
-  if (count == 0) return Why("no real token reads back as this value");
+  if (count == 0) return Why(WhyNoTmzTokenGives(value));
   return Text(std::string(text, count));
 }
 

@@ -1,0 +1,141 @@
+#include "records/record_rules.h"
+
+#include <cmath>
+
+#include "calendar/date_text.h"
+#include "fileio/reals.h"
+
+namespace popr {
+
+namespace {
+
+// A year field has four characters: a sign and three digits at most before
+// the era.
+constexpr int FirstDateLineYear = -999;
+
+std::string Number(long long value) { return std::to_string(value); }
+
+std::string DateOf(Date day) { return std::string(CalendarDateText(day).View()); }
+
+void Note(std::vector<Problem>& problems, int entry, std::string field, std::string why) {
+  if (!why.empty()) problems.push_back(Problem{entry, std::move(field), std::move(why)});
+}
+
+template <typename Zone, typename ValueWhy>
+std::vector<Problem> ProblemsOf(const Zone& zone, ValueWhy valueWhy) {
+  std::vector<Problem> problems;
+  for (int k = 1; k <= UsedEntries(zone); ++k) {
+    Date day = zone.At(k).day;
+    if (k == 1) {
+      if (day != MinDate) {
+        Note(problems, k, "day", "entry 1 holds the earliest date (" + Number(MinDate) + "), not day " + Number(day));
+      }
+    } else {
+      Note(problems, k, "day", WhyNoDateLineGives(day));
+    }
+    Note(problems, k, "value", valueWhy(zone.At(k).correction));
+  }
+  return problems;
+}
+
+void SwitchProblems(const DateTimeRec& when, uint8_t lastSunday, const std::string& name,
+                    std::vector<Problem>& problems) {
+  Note(problems, 0, name + " date", WhyNoDateLineGives(when.D));
+  Note(problems, 0, name + " time", WhyNoSwitchTimeGives(when.T));
+  if (lastSunday > 1) Note(problems, 0, name + " LASTSUNDAY flag", Number(lastSunday) + " is neither 0 nor 1");
+}
+
+}  // namespace
+
+std::string WhyNoDateLineGives(Date day) {
+  if (day == BadDate) return "";
+  int16_t d, m, y;
+  if (day < MinDate || day > MaxDate) {
+    return "day " + Number(day) + " is outside the calendar (" + Number(MinDate) + " to " + Number(MaxDate) + ")";
+  }
+  if (!DateToDMY(day, d, m, y)) {
+    return "day " + Number(day) + " is no date of the calendar (a Julian 29 February that dates do not accept)";
+  }
+  if (y == 0) return "day " + Number(day) + " is " + DateOf(day) + ", and a year field of 0 reads as the current year";
+  if (y < FirstDateLineYear) {
+    return "day " + Number(day) + " is " + DateOf(day) + ", a year that no four-character year field gives";
+  }
+  return "";
+}
+
+std::string WhyNoYearLineGives(Date yearStart) {
+  if (yearStart == BadDate) return "";
+  std::string date = DateOf(yearStart);
+  if (!date.empty() && date.compare(0, 6, "01.01.") != 0) {
+    return "day " + Number(yearStart) + " is " + date + ", not a 1 January";
+  }
+  return WhyNoDateLineGives(yearStart);
+}
+
+std::string WhyNoSwitchTimeGives(Time time) {
+  if (time == BadTime) return "";
+  if (time < MinTime || time > MaxTime) return Number(time) + " seconds is not a time of day";
+  if (time % SecondsInMinute != 0) return Number(time) + " seconds is not a whole minute";
+  return "";
+}
+
+std::string WhyNoTmzTokenGives(float value) {
+  if (std::isnan(value)) return "NaN is not a number";
+  if (std::isinf(value)) return std::string(value < 0 ? "-" : "") + "infinity is not a finite number";
+  char text[RealTextMax];
+  if (ShortestRealText(value, text) == 0) return "no real token reads back as this value";
+  return "";
+}
+
+std::string Describe(int record, const Problem& problem) {
+  std::string text = "record " + Number(record);
+  if (problem.entry > 0) text += ", entry " + Number(problem.entry);
+  if (!problem.field.empty()) text += ", " + problem.field;
+  return text + ": " + problem.why;
+}
+
+std::string Describe(int record, const std::vector<Problem>& problems) {
+  std::string text = Describe(record, problems.front());
+  if (problems.size() > 1) text += " (and " + Number(static_cast<long long>(problems.size()) - 1) + " more in this record)";
+  return text;
+}
+
+std::vector<Problem> ZoneProblems(const TmzZone& zone) { return ProblemsOf(zone, WhyNoTmzTokenGives); }
+
+std::vector<Problem> ZoneProblems(const TznZone& zone) {
+  // Every signed byte is a whole value that a value line gives.
+  return ProblemsOf(zone, [](int8_t) { return std::string(); });
+}
+
+YearKind KindOfYear(const YearRecord& record, bool first, bool last) {
+  if (first && SameRecord(record, OpeningSentinel())) return YearKind::Opening;
+  if (last && !first && SameRecord(record, ClosingSentinel())) return YearKind::Closing;
+  return YearKind::Year;
+}
+
+std::vector<Problem> YearProblems(const YearRecord& record, bool first, bool last) {
+  std::vector<Problem> problems;
+  YearKind kind = KindOfYear(record, first, last);
+  if (kind == YearKind::Year) {
+    if (first) Note(problems, 0, "", "a summer file starts with the opening record, not this one");
+    Note(problems, 0, "year", WhyNoYearLineGives(record.yearStart));
+    SwitchProblems(record.summerSwitch, record.summerOnLastSunday, "summer", problems);
+    SwitchProblems(record.winterSwitch, record.winterOnLastSunday, "winter", problems);
+  }
+  if (last && kind != YearKind::Closing) {
+    Note(problems, 0, "", "a summer file ends with the closing record, not this one");
+  }
+  return problems;
+}
+
+std::string WhyNotWholeRecords(size_t leftover, int records, size_t recordSize) {
+  std::string size = Number(static_cast<long long>(recordSize));
+  return Number(static_cast<long long>(leftover)) +
+         (records == 0 ? " bytes, less than one " + size + "-byte record"
+                       : " bytes after record " + Number(records) + ": the size is not a whole number of " + size +
+                             "-byte records");
+}
+
+std::string WhyNoSummerRecords() { return "no records: a summer file holds its opening and closing records at least"; }
+
+}  // namespace popr
