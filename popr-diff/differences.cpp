@@ -164,15 +164,17 @@ class Comparer {
 
   void YearPair(const YearRecord& old, const YearRecord& now) {
     if (old.value != now.value) Year(Change::Saving, now, std::to_string(old.value), std::to_string(now.value));
+    // A switch's text tells every field of it apart, seconds and all, so a
+    // switch differs where its text does.
     std::string wasInto = SwitchText(old.summerSwitch, old.summerOnLastSunday);
     std::string isInto = SwitchText(now.summerSwitch, now.summerOnLastSunday);
-    if (wasInto != isInto || old.summerSwitch.T != now.summerSwitch.T) {
+    if (wasInto != isInto) {
       Year(Change::SummerSwitch, now, wasInto, isInto);
       Dated(old.summerSwitch.D, now.summerSwitch.D);
     }
     std::string wasBack = SwitchText(old.winterSwitch, old.winterOnLastSunday);
     std::string isBack = SwitchText(now.winterSwitch, now.winterOnLastSunday);
-    if (wasBack != isBack || old.winterSwitch.T != now.winterSwitch.T) {
+    if (wasBack != isBack) {
       Year(Change::WinterSwitch, now, wasBack, isBack);
       Dated(old.winterSwitch.D, now.winterSwitch.D);
     }
