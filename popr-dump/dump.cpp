@@ -167,7 +167,9 @@ class Dump {
       Note(file.name + ": " + std::to_string(records) + " zone records, but " + cli::ShownName(namesFile_.c_str()) +
            " gives " + std::to_string(headers_.size()) + " zones: the names may not belong to them");
     }
-    writer_.EndFile(file, records);
+    bool whole = !reader_.Failed() && !program_.BreakCame() && !out_.Failed();
+    std::string refused = writer_.EndFile(file, records, whole);
+    if (!refused.empty()) Trouble(file.name, refused);
     reader_.Close();
     if (page_ != nullptr) Draw(file, records);
   }
@@ -250,6 +252,12 @@ class Dump {
   // One line on standard error for a record that popr cannot have made.
   void Report(const FileInfo& file, int record, const std::vector<Problem>& problems) {
     if (!problems.empty()) Fail(file.name + ": " + Describe(record, problems));
+  }
+
+  // A file that the form could not show.
+  void Trouble(const std::string& file, const std::string& why) {
+    out_.Flush();
+    program_.FileTrouble(file, why);
   }
 
   // Records that popr cannot have made.

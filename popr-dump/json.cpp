@@ -51,7 +51,7 @@ class Json : public Writer {
     out_.Put(line + "}\n");
   }
 
-  void EndFile(const FileInfo&, int) override {}
+  std::string EndFile(const FileInfo&, int, bool) override { return ""; }
 
  private:
   cli::OutputStream& out_;

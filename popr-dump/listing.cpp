@@ -114,7 +114,7 @@ class Listing : public Writer {
                   "  " + note));
   }
 
-  void EndFile(const FileInfo&, int) override {}
+  std::string EndFile(const FileInfo&, int, bool) override { return ""; }
 
  private:
   cli::OutputStream& out_;

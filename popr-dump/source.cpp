@@ -5,6 +5,9 @@
 //
 // A field that no table line gives is left out, and a comment line says so;
 // entry 1 keeps its header, with the value 0 when its own cannot be written.
+// A line that the writer refuses would leave the table saying something
+// else (a value under the entry before it), so a file's table is held until
+// its last record and written whole, or not at all.
 
 #include "popr-dump/writers.h"
 #include "translator/table_text.h"
@@ -18,7 +21,9 @@ class SourceWriter : public Writer {
   explicit SourceWriter(cli::OutputStream& out) : out_(out) {}
 
   void BeginFile(const FileInfo& file) override {
-    if (files_++ > 0) table_.EmptyLine();
+    table_.Take();
+    refusal_.clear();
+    if (written_ > 0) table_.EmptyLine();
     remark_ = "decompiled from " + file.name;
     remarkWritten_ = false;
     kind_ = file.kind;
@@ -27,87 +32,95 @@ class SourceWriter : public Writer {
     } else {
       // The first line names the format; the remark follows with the first
       // record, since any line after the first line starts a zone.
-      table_.FormatLine(file.kind);
+      Wrote(table_.FormatLine(file.kind), "");
     }
-    PutTable();
   }
 
   void Zone(const ZoneFacts& zone, const std::string* header) override {
     WriteRemark();
     table_.EmptyLine();
-    for (const Problem& p : zone.problems) table_.Comment("! " + Describe(zone.record, p));
+    std::string record = "record " + std::to_string(zone.record);
+    for (const Problem& p : zone.problems) Wrote(table_.Comment("! " + Describe(zone.record, p)), record);
     if (header == nullptr || !table_.Header(*header)) {
-      table_.Header("#" + std::to_string(zone.record));
+      Wrote(table_.Header("#" + std::to_string(zone.record)), record);
     }
-    const EntryFacts& first = zone.entry[0];
-    Value(first, true);
+    Value(zone.entry[0], true, record + ", entry 1");
     for (int k = 2; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       if (!e.problem.empty()) continue;
-      table_.DateLine(e.day);
-      Value(e, false);
+      std::string entry = record + ", entry " + std::to_string(k);
+      Wrote(table_.DateLine(e.day), entry);
+      Value(e, false, entry);
     }
-    PutTable();
   }
 
   void Year(const YearFacts& year) override {
     table_.EmptyLine();
-    for (const Problem& p : year.problems) table_.Comment("! " + Describe(year.record, p));
+    std::string record = "record " + std::to_string(year.record);
+    for (const Problem& p : year.problems) Wrote(table_.Comment("! " + Describe(year.record, p)), record);
     if (year.kind != YearKind::Year) {
-      table_.Comment("record " + std::to_string(year.record) + ": the " + YearKindName(year.kind) +
-                     " record");
-      PutTable();
+      Wrote(table_.Comment(record + ": the " + YearKindName(year.kind) + " record"), record);
       return;
     }
-    table_.Comment("record " + std::to_string(year.record));
+    Wrote(table_.Comment(record), record);
     bool whole = true;
     for (const Problem& p : year.problems) whole = whole && p.field.empty();
     if (whole) {
-      table_.YearLine(year.fields.yearStart);
-      table_.WholeValue(year.fields.value);
-      table_.SwitchLine(year.summer.when, year.summer.lastSunday == 1);
-      table_.SwitchLine(year.winter.when, year.winter.lastSunday == 1);
+      Wrote(table_.YearLine(year.fields.yearStart), record);
+      Wrote(table_.WholeValue(year.fields.value), record);
+      Wrote(table_.SwitchLine(year.summer.when, year.summer.lastSunday == 1), record);
+      Wrote(table_.SwitchLine(year.winter.when, year.winter.lastSunday == 1), record);
     }
-    PutTable();
   }
 
-  void EndFile(const FileInfo& file, int records) override {
+  std::string EndFile(const FileInfo& file, int records, bool whole) override {
     if (file.kind != RecordKind::Som && records == 0) {
       // A zones table with nothing after its first line: the remark can
       // only stand after an end-of-file mark.
       table_.EndOfFileMark();
       remark_ += " (no zones: the end-of-file mark before this line ends the table)";
       WriteRemark();
-      PutTable();
     }
+    std::string table = table_.Take();
+    if (whole && refusal_.empty()) {
+      out_.Put(table);
+      ++written_;
+    }
+    return refusal_;
   }
 
  private:
   // The value of an entry; entry 1 has 0 when its own cannot be written.
-  void Value(const EntryFacts& e, bool first) {
+  void Value(const EntryFacts& e, bool first, const std::string& entry) {
     if (!e.valueWritable) {
-      if (first) table_.WholeValue(0);
+      if (first) Wrote(table_.WholeValue(0), entry);
     } else if (kind_ == RecordKind::Tmz) {
-      table_.TmzValue(e.single);
+      Wrote(table_.TmzValue(e.single), entry);
     } else {
-      table_.WholeValue(e.whole);
+      Wrote(table_.WholeValue(e.whole), entry);
     }
   }
 
   void WriteRemark() {
     if (remarkWritten_) return;
     remarkWritten_ = true;
-    table_.Comment(remark_);
+    Wrote(table_.Comment(remark_), "");
   }
 
-  void PutTable() { out_.Put(table_.Take()); }
+  // Keeps the first line the writer refused, and where in the file it was
+  // (a record and entry, or "" for the lines before the first record).
+  void Wrote(bool written, const std::string& where) {
+    if (written || !refusal_.empty()) return;
+    refusal_ = (where.empty() ? "" : where + ": ") + "cannot write the table: " + table_.Why();
+  }
 
   cli::OutputStream& out_;
   TableText table_;
   RecordKind kind_ = RecordKind::Tmz;
-  int files_ = 0;
+  int written_ = 0;  // the files whose tables were written
   std::string remark_;
   bool remarkWritten_ = false;
+  std::string refusal_;  // of the file being written, or empty
 };
 
 }  // namespace

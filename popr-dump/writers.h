@@ -27,8 +27,10 @@ class Writer {
   // header: the zone header line from the zones table of --names, or null.
   virtual void Zone(const ZoneFacts& zone, const std::string* header) = 0;
   virtual void Year(const YearFacts& year) = 0;
-  // records: the whole records read.
-  virtual void EndFile(const FileInfo& file, int records) = 0;
+  // records: the whole records read; whole: false when a read failed
+  // before the end of the file. Why the file could not be shown in this
+  // form, or empty.
+  virtual std::string EndFile(const FileInfo& file, int records, bool whole) = 0;
 };
 
 std::unique_ptr<Writer> MakeListing(cli::OutputStream& out);
