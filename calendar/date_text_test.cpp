@@ -18,19 +18,26 @@ TEST(DayTexts, TellEveryDayAndTheBadDateApart) {
     Date day;
     const char* day_text;
     const char* field_text;
+    const char* json;
   };
   const Row rows[] = {
-      {"Day1980", Jan1980, "01.01.1980", "01.01.1980"},
-      {"DayBeforeDayZero", BadDate, "16.11.1858", "bad date"},
-      {"DayZero", 0, "17.11.1858", "17.11.1858"},
-      {"Earliest", MinDate, "01.01.-4710", "01.01.-4710"},
-      {"NoDateOfTheCalendar", Feb29Julian1500, "day -131009", "day -131009"},
-      {"AfterTheCalendar", MaxDate + 1, "day 782029", "day 782029"},
+      {"Day1980", Jan1980, "01.01.1980", "01.01.1980", "\"01.01.1980\""},
+      {"DayBeforeDayZero", BadDate, "16.11.1858", "bad date", "null"},
+      {"DayZero", 0, "17.11.1858", "17.11.1858", "\"17.11.1858\""},
+      {"Year1", -678577, "01.01.0001", "01.01.0001", "\"01.01.0001\""},
+      {"YearZero", -678943, "01.01.0000", "01.01.0000", "null"},
+      {"NegativeYear", -1043827, "01.01.-999", "01.01.-999", "null"},
+      {"Earliest", MinDate, "01.01.-4710", "01.01.-4710", "null"},
+      {"LastButOne", MaxDate - 1, "30.12.3999", "30.12.3999", "\"30.12.3999\""},
+      {"Latest", MaxDate, "31.12.3999", "31.12.3999", "null"},
+      {"NoDateOfTheCalendar", Feb29Julian1500, "day -131009", "day -131009", "null"},
+      {"AfterTheCalendar", MaxDate + 1, "day 782029", "day 782029", "null"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(DayText(row.day), row.day_text);
     EXPECT_EQ(DateFieldText(row.day), row.field_text);
+    EXPECT_EQ(JsonDate(row.day), row.json);
   }
 }
 
@@ -54,30 +61,6 @@ TEST(DateTimeText, ShowsWhatTellsTwoMomentsApart) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(DateTimeText(row.when), row.text);
-  }
-}
-
-TEST(JsonDate, IsAStringForTheDatesAScriptTakes) {
-  struct Row {
-    const char* name;
-    Date day;
-    const char* json;
-  };
-  const Row rows[] = {
-      {"Day1980", Jan1980, "\"01.01.1980\""},
-      {"DayZero", 0, "\"17.11.1858\""},
-      {"Year1", -678577, "\"01.01.0001\""},
-      {"LastButOne", MaxDate - 1, "\"30.12.3999\""},
-      {"Latest", MaxDate, "null"},
-      {"Earliest", MinDate, "null"},
-      {"BadDate", BadDate, "null"},
-      {"YearZero", -678943, "null"},
-      {"NegativeYear", -1043827, "null"},
-      {"NoDateOfTheCalendar", Feb29Julian1500, "null"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(JsonDate(row.day), row.json);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "popr-diff/diff.h"
 #include "tests/support/capture.h"
 #include "tests/support/records.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_dir.h"
 #include "translator/driver.h"
 
@@ -27,17 +28,7 @@ namespace popr {
 namespace {
 
 // Fewer pairs where every run is slower (the sanitizers).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int PairCount = 300;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int PairCount = 300;
-#else
-constexpr int PairCount = 3000;
-#endif
-#else
-constexpr int PairCount = 3000;
-#endif
+constexpr int PairCount = testkit::Sanitized ? 300 : 3000;
 
 constexpr int32_t Earliest = testkit::Earliest, Latest = testkit::Latest;
 

@@ -18,6 +18,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
 #include "tests/support/records.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_dir.h"
 
 namespace popr {
@@ -32,17 +33,7 @@ using testkit::TmzRecord;
 using testkit::TznRecord;
 
 // Fewer files where every run is slower (the sanitizers).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int FileCount = 200;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int FileCount = 200;
-#else
-constexpr int FileCount = 1500;
-#endif
-#else
-constexpr int FileCount = 1500;
-#endif
+constexpr int FileCount = testkit::Sanitized ? 200 : 1500;
 
 // Day numbers counted by hand from day 0, 17 November 1858, in the Julian
 // calendar up to 4 October 1582.
