@@ -7,7 +7,10 @@
 // - a file against itself differs in nothing: 0, or 2 when it is refused;
 //   its page says that nothing differs and, of every zone, draws one chart
 //   for each record, with nothing shaded;
-// - in JSON, every line of the output is one object.
+// - in JSON, every line of the output is one object, and no difference has
+//   an old and a new side that read the same;
+// - a file refused as one that popr cannot have made is one whose records
+//   popr-dump reports, first of all in the words of the refusal.
 
 #include <fcntl.h>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "popr-diff/diff.h"
+#include "popr-dump/dump.h"
 #include "records/kinds.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
@@ -62,10 +66,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at < pair.out.size();) {
       size_t end = pair.out.find('\n', at);
       FUZZ_CHECK(end != std::string::npos, "an unended line");
-      FUZZ_CHECK(pair.out.compare(at, 13, "{\"old_file\":\"") == 0 && pair.out[end - 1] == '}',
-                 "a line that is not an object: %s", pair.out.substr(at, end - at).c_str());
+      std::string line = pair.out.substr(at, end - at);
+      FUZZ_CHECK(line.compare(0, 13, "{\"old_file\":\"") == 0 && line.back() == '}',
+                 "a line that is not an object: %s", line.c_str());
+      // The sides are dates, values and record numbers: no comma in them.
+      size_t was = line.rfind(",\"old\":"), is = line.rfind(",\"new\":");
+      FUZZ_CHECK(was != std::string::npos && is == line.find(',', was + 1), "a line without its sides: %s",
+                 line.c_str());
+      std::string oldSide = line.substr(was + 7, is - was - 7);
+      std::string newSide = line.substr(is + 7, line.find_first_of(",}", is + 7) - is - 7);
+      FUZZ_CHECK(oldSide == "null" || oldSide != newSide, "a difference whose sides read the same: %s",
+                 line.c_str());
       at = end + 1;
     }
+  }
+  const std::string refused = ": popr cannot have made it\n";
+  if (pair.status == 2 && pair.err.size() > refused.size() &&
+      pair.err.compare(pair.err.size() - refused.size(), refused.size(), refused) == 0) {
+    const std::string& file = pair.err.compare(0, 11 + old.size() + 2, "popr-diff: " + old + ": ") == 0 ? old : now;
+    std::string why = pair.err.substr(11 + file.size() + 2, pair.err.size() - refused.size() - 13 - file.size());
+    popr::testkit::StreamsResult dump =
+        popr::testkit::RunCompanion(popr::RunDump, "popr-dump", {"--kind", kinds[choice & 3], file});
+    std::string first = dump.err.substr(0, dump.err.find('\n'));
+    FUZZ_CHECK(dump.status == 1 && first == "popr-dump: " + file + ": " + why,
+               "popr-diff refused %s as '%s', popr-dump gave %d: %s", file.c_str(), why.c_str(), dump.status,
+               dump.err.c_str());
   }
   popr::testkit::StreamsResult same = Diff(choice, old, old);
   FUZZ_CHECK(same.status == 0 || same.status == 2, "a file against itself gives %d:\n%s", same.status,
