@@ -215,18 +215,20 @@ TEST_F(DumpFiles, SourceIsTheTableThatMakesTheRecords) {
             "\r\n; record 4: the closing record\r\n");
 }
 
-// A table that popr would not read back as the records is not written: a
-// file whose remark line names it at more than the 255 characters popr
-// reads of a line is trouble, and the next file's table is written whole.
-TEST_F(DumpFiles, SourceOfAFileThatCannotBeWrittenIsTrouble) {
+// A name too long for the remark's line, which popr reads up to its 255th
+// character, keeps its end there: the table is written, and compiles.
+TEST_F(DumpFiles, SourceOfAFileOfALongNameKeepsTheNamesEnd) {
   std::string name(250 - dir_.Dir().size(), 'n');
   std::string longName = Write(name + ".tzn", TznRecord({{Earliest, 3}}));
-  std::string tzn = Write("a.tzn", TznRecord({{Earliest, -128}, {Apr1981, 127}}));
-  StreamsResult both = Dump({"--source", longName, tzn});
-  EXPECT_EQ(both.status, 2);
-  EXPECT_EQ(Local(both.err), "popr-dump: " + name + ".tzn: cannot write the table: no comment line reads back as "
-                             "meant: '; decompiled from " + name + ".tzn'\n");
-  EXPECT_EQ(Local(both.out), "TZN\r\n; decompiled from a.tzn\r\n\r\n#1\r\n-128\r\n01.04.1981\r\n127\r\n");
+  StreamsResult dumped = Dump({"--source", longName});
+  EXPECT_EQ(dumped.status, 0);
+  EXPECT_EQ(dumped.err, "");
+  std::string out = Local(dumped.out);
+  size_t remark = out.find("; decompiled from ..."), end = out.find("\r\n", remark);
+  ASSERT_NE(remark, std::string::npos) << out;
+  EXPECT_LE(end - remark, 255u);
+  EXPECT_EQ(longName.substr(longName.size() - (end - remark - 21)), out.substr(remark + 21, end - remark - 21));
+  EXPECT_EQ(out.substr(end), "\r\n\r\n#1\r\n3\r\n");
 }
 
 // The names are those of the zones popr writes: a first line that is a

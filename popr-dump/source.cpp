@@ -9,12 +9,26 @@
 // else (a value under the entry before it), so a file's table is held until
 // its last record and written whole, or not at all.
 
+#include <string>
+
 #include "popr-dump/writers.h"
+#include "text/short_string.h"
 #include "translator/table_text.h"
 
 namespace popr::dump {
 
 namespace {
+
+constexpr char NoZones[] = " (no zones: the end-of-file mark before this line ends the table)";
+
+// The file's name as the remark gives it: a name too long for the remark's
+// line, which popr reads up to its 255th character, keeps its end.
+std::string RemarkName(const std::string& name) {
+  constexpr size_t Room = popr::String::Capacity - std::char_traits<char>::length("; decompiled from ") -
+                          std::char_traits<char>::length(NoZones);
+  if (name.size() <= Room) return name;
+  return "..." + name.substr(name.size() - (Room - 3));
+}
 
 class SourceWriter : public Writer {
  public:
@@ -24,7 +38,7 @@ class SourceWriter : public Writer {
     table_.Take();
     refusal_.clear();
     if (written_ > 0) table_.EmptyLine();
-    remark_ = "decompiled from " + file.name;
+    remark_ = "decompiled from " + RemarkName(file.name);
     remarkWritten_ = false;
     kind_ = file.kind;
     if (file.kind == RecordKind::Som) {
@@ -78,7 +92,7 @@ class SourceWriter : public Writer {
       // A zones table with nothing after its first line: the remark can
       // only stand after an end-of-file mark.
       table_.EndOfFileMark();
-      remark_ += " (no zones: the end-of-file mark before this line ends the table)";
+      remark_ += NoZones;
       WriteRemark();
     }
     std::string table = table_.Take();
