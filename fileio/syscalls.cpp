@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
@@ -24,6 +26,18 @@ const SystemCalls RealSystemCalls = {
     [](int fd, void* buffer, size_t count) {
       return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, count));
     },
+    ::fsync,
+    [](const char* from, const char* to, unsigned flags) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); },
+    ::mkdir,
+    ::unlink,
+    ::rmdir,
+    ::symlink,
+    ::readlink,
+    [](const char* path, struct stat* status) { return ::lstat(path, status); },
+    ::fchmod,
+    ::fchown,
+    ::flock,
+    ::ftruncate,
 };
 
 SystemCalls Sys = RealSystemCalls;
@@ -222,6 +236,54 @@ int OsStat(const char* path, struct stat* status) {
 
 ssize_t OsReadDirectory(int fd, void* buffer, size_t count) {
   return Retrying([&] { return Sys.readDirectory(fd, buffer, count); });
+}
+
+int OsFsync(int fd) {
+  return Retrying([&] { return Sys.fsync(fd); });
+}
+
+int OsRename(const char* from, const char* to, unsigned flags) {
+  return Retrying([&] { return Sys.rename(from, to, flags); });
+}
+
+int OsMkdir(const char* path, mode_t mode) {
+  return Retrying([&] { return Sys.mkdir(path, mode); });
+}
+
+int OsUnlink(const char* path) {
+  return Retrying([&] { return Sys.unlink(path); });
+}
+
+int OsRmdir(const char* path) {
+  return Retrying([&] { return Sys.rmdir(path); });
+}
+
+int OsSymlink(const char* target, const char* path) {
+  return Retrying([&] { return Sys.symlink(target, path); });
+}
+
+ssize_t OsReadlink(const char* path, char* buffer, size_t size) {
+  return Retrying([&] { return Sys.readlink(path, buffer, size); });
+}
+
+int OsLstat(const char* path, struct stat* status) {
+  return Retrying([&] { return Sys.lstat(path, status); });
+}
+
+int OsFchmod(int fd, mode_t mode) {
+  return Retrying([&] { return Sys.fchmod(fd, mode); });
+}
+
+int OsFchown(int fd, uid_t owner, gid_t group) {
+  return Retrying([&] { return Sys.fchown(fd, owner, group); });
+}
+
+int OsFlock(int fd, int operation) {
+  return Retrying([&] { return Sys.flock(fd, operation); });
+}
+
+int OsFtruncate(int fd, off_t length) {
+  return Retrying([&] { return Sys.ftruncate(fd, length); });
 }
 
 namespace {

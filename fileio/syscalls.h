@@ -25,6 +25,22 @@ struct SystemCalls {
   // The next entries of an open directory (getdents64): the bytes given,
   // 0 at its end.
   ssize_t (*readDirectory)(int fd, void* buffer, size_t count);
+  // What popr-update needs to put files in place and keep them there: each
+  // is the system call of the same name (rename is renameat2 in the current
+  // folder, with its flags: 0, RENAME_NOREPLACE or RENAME_EXCHANGE). popr's
+  // own run makes none of them.
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to, unsigned flags);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*unlink)(const char* path);
+  int (*rmdir)(const char* path);
+  int (*symlink)(const char* target, const char* path);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  int (*lstat)(const char* path, struct stat* status);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*flock)(int fd, int operation);
+  int (*ftruncate)(int fd, off_t length);
 };
 
 extern const SystemCalls RealSystemCalls;
@@ -42,6 +58,18 @@ int OsClose(int fd);
 int OsFstat(int fd, struct stat* status);
 int OsStat(const char* path, struct stat* status);
 ssize_t OsReadDirectory(int fd, void* buffer, size_t count);
+int OsFsync(int fd);
+int OsRename(const char* from, const char* to, unsigned flags = 0);
+int OsMkdir(const char* path, mode_t mode);
+int OsUnlink(const char* path);
+int OsRmdir(const char* path);
+int OsSymlink(const char* target, const char* path);
+ssize_t OsReadlink(const char* path, char* buffer, size_t size);
+int OsLstat(const char* path, struct stat* status);
+int OsFchmod(int fd, mode_t mode);
+int OsFchown(int fd, uid_t owner, gid_t group);
+int OsFlock(int fd, int operation);
+int OsFtruncate(int fd, off_t length);
 
 // Keyboard break handling for the duration of a run: SIGINT only records the
 // break (installed without SA_RESTART, so a blocked call returns), SIGPIPE is

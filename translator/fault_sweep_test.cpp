@@ -130,7 +130,7 @@ Kind KindOf(const Step& step) {
     case Op::Write: return Kind::Write;
     case Op::Close: return Kind::Close;
     case Op::Stat: return Kind::OpenInput;
-    case Op::ReadDirectory: break;  // popr lists no directory
+    default: break;  // popr lists no directory, and renames, syncs or links nothing
   }
   return Kind::Query;
 }
@@ -233,6 +233,7 @@ class FaultSweep : public testing::TestWithParam<SweepCase> {
     Outcome expected{0, "", FilesAt(c, point, clean)};
     switch (fault.kind) {
       case Fault::Kind::Interrupt:
+      case Fault::Kind::Stop:  // this sweep stops no run
         return clean;
       case Fault::Kind::Break:
         expected.exitCode = 255;

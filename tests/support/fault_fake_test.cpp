@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -148,6 +151,85 @@ TEST(FaultFake, InterruptIsRetriedAndBreakEndsTheRun) {
   }
 }
 
+// The calls that put files in place: passed through, counted, logged with
+// both names of a rename, a link's target, a mode, and a write's bytes when
+// asked; a fault on either name of a rename hits it.
+TEST(FaultFake, CallsThatPutFilesInPlace) {
+  TempDir dir;
+  std::string folder = dir.Path("folder"), file = dir.Path("folder/a"), moved = dir.Path("folder/b");
+  std::string link = dir.Path("link");
+  FaultFake fake;
+  fake.KeepLog(true, true);
+  ASSERT_EQ(Sys.mkdir(folder.c_str(), 0750), 0);
+  int fd = Sys.open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Sys.write(fd, "abc", 3), 3);
+  EXPECT_EQ(Sys.ftruncate(fd, 2), 0);
+  EXPECT_EQ(Sys.fchmod(fd, 0640), 0);
+  EXPECT_EQ(Sys.fchown(fd, getuid(), getgid()), 0);
+  EXPECT_EQ(Sys.flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Sys.fsync(fd), 0);
+  EXPECT_EQ(Sys.close(fd), 0);
+  EXPECT_EQ(Sys.rename(file.c_str(), moved.c_str(), RENAME_NOREPLACE), 0);
+  EXPECT_EQ(Sys.symlink("folder/b", link.c_str()), 0);
+  char target[32] = {};
+  EXPECT_EQ(Sys.readlink(link.c_str(), target, sizeof target), 8);
+  EXPECT_STREQ(target, "folder/b");
+  struct stat status;
+  EXPECT_EQ(Sys.lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(Sys.unlink(link.c_str()), 0);
+  EXPECT_EQ(Sys.unlink(moved.c_str()), 0);
+  EXPECT_EQ(Sys.rmdir(folder.c_str()), 0);
+  EXPECT_FALSE(dir.Exists("folder"));
+
+  for (Op op : {Op::Fsync, Op::Rename, Op::Mkdir, Op::Rmdir, Op::Symlink, Op::Readlink, Op::Lstat, Op::Fchmod,
+                Op::Fchown, Op::Flock, Op::Ftruncate}) {
+    EXPECT_EQ(fake.Calls(op), 1) << OpName(op);
+  }
+  EXPECT_EQ(fake.Calls(Op::Unlink), 2);
+  std::vector<Call> renames = fake.Log(Op::Rename);
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_EQ(renames[0].path, file);
+  EXPECT_EQ(renames[0].to, moved);
+  EXPECT_EQ(renames[0].flags, RENAME_NOREPLACE);
+  EXPECT_EQ(fake.Log(Op::Symlink)[0].to, "folder/b");
+  EXPECT_EQ(fake.Log(Op::Symlink)[0].path, link);
+  EXPECT_EQ(fake.Log(Op::Mkdir)[0].flags, 0750);
+  EXPECT_EQ(fake.Log(Op::Fchmod)[0].flags, 0640);
+  EXPECT_EQ(fake.Log(Op::Fsync)[0].path, file) << "the name the descriptor was opened by";
+  EXPECT_EQ(fake.Log(Op::Write)[0].bytes, "abc");
+  EXPECT_EQ(fake.Log(Op::Lstat)[0].fd, -1);
+
+  fake.Arm(Fault::Fail(Op::Rename, 1, EXDEV).OnPath(dir.Path("to")));
+  errno = 0;
+  EXPECT_EQ(Sys.rename(dir.Path("from").c_str(), dir.Path("to").c_str(), 0), -1);
+  EXPECT_EQ(errno, EXDEV) << "the fault on the second name hit, not the missing first";
+  EXPECT_EQ(fake.Triggered(), 1);
+}
+
+// A stop makes the call, then ends the process at once: what the call did
+// is there, nothing after it.
+TEST(FaultFake, StopEndsTheProcessRightAfterTheCall) {
+  TempDir dir;
+  std::string from = dir.Write("from", "x"), to = dir.Path("to");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FaultFake fake;
+    fake.Arm(Fault::Stop(Op::Rename, 1));
+    Sys.rename(from.c_str(), to.c_str(), 0);
+    Sys.unlink(to.c_str());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), StoppedStatus);
+  EXPECT_FALSE(dir.Exists("from"));
+  EXPECT_EQ(dir.Read("to"), "x");
+}
+
 TEST(FaultFake, DescribesAFaultForATestName) {
   EXPECT_EQ(Describe(Fault::Fail(Op::Write, 3, ENOSPC)), "write#3 ENOSPC");
   EXPECT_EQ(Describe(Fault::Fail(Op::Open, 1, EMFILE).OnPath("/x/popr_1.som")),
@@ -157,6 +239,7 @@ TEST(FaultFake, DescribesAFaultForATestName) {
   EXPECT_EQ(Describe(Fault::Break(Op::Close, 1)), "close#1 break");
   EXPECT_EQ(Describe(Fault::Interrupt(Op::Write, 2).OnFd(1)), "write#2 interrupt on fd 1");
   EXPECT_EQ(testing::PrintToString(Fault::Fail(Op::Stat, 4, ENOENT)), "stat#4 ENOENT");
+  EXPECT_EQ(Describe(Fault::Stop(Op::Rename, 2)), "rename#2 stop");
   for (Op op : AllOps) EXPECT_STRNE(OpName(op), "?");
 }
 
