@@ -84,4 +84,22 @@ int16_t ErrorNumber(SysOp op, int err, const char* path) {
   return error::GeneralFailure;
 }
 
+const char* ErrorText(int16_t number) {
+  switch (number) {
+    case error::FileNotFound: return "no such file";
+    case error::PathNotFound: return "no such directory, or a name too long";
+    case error::TooManyOpenFiles: return "too many open files";
+    case error::AccessDenied: return "access denied";
+    case error::DiskWriteError: return "disk full";
+    case error::DiskWriteProtected: return "write-protected";
+    case error::DriveNotReady: return "device not ready";
+    case error::WriteFault: return "write fault";
+    case error::ReadFault: return "read fault";
+    case error::InvalidNumber: return "a malformed number";
+    case error::RangeCheck: return "a value out of range";
+    case error::FloatOverflow: return "a real too large for single precision";
+    default: return "operating-system failure";
+  }
+}
+
 }  // namespace popr

@@ -45,6 +45,10 @@ enum class SysOp {
   Query,  // what a handle refers to (device or file)
 };
 
+// What a number means, for a companion's message ("access denied", "read
+// fault", "a malformed number"); "operating-system failure" for every other.
+const char* ErrorText(int16_t number);
+
 // The number for errno err after a failed op. For OpenInput, path tells a
 // missing file (2) from a missing directory (3).
 int16_t ErrorNumber(SysOp op, int err, const char* path = nullptr);

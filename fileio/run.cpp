@@ -14,6 +14,7 @@
 namespace popr {
 
 int16_t ExitCode = 0;
+uint16_t ExitPlace = 0;
 
 namespace {
 
@@ -49,6 +50,7 @@ void WriteErrorMessage(uint16_t place) {
   }
   SetRunEnding(true, code == error::KeyboardBreak);
   ExitCode = code;
+  ExitPlace = hasPlace ? place : 0;
   CloseStandardFile(Input);
   CloseStandardFile(Output);
   // The last console write is checked as every other: a run whose text did
@@ -95,6 +97,7 @@ int ExecuteRun(int argc, const char* const* argv, void (*flow)(void*), void* sta
   InstallRunSignals();
   InOutRes = 0;
   ExitCode = 0;
+  ExitPlace = 0;
   SetCommandLine(argc, argv);
   BeginRunFiles();
   HoldConversionEnvironment(callerEnvironment);

@@ -17,6 +17,10 @@ namespace popr {
 
 // The exit code of the run; its low 8 bits are what the process exits with.
 extern int16_t ExitCode;
+// The place of the check that ended the last run, 0 when none did (the run
+// was done, or ended by ProgramExit): what a caller that discards the
+// console learns of where the run stopped.
+extern uint16_t ExitPlace;
 
 // Whether a run is under way, between ExecuteRun's start and its end path.
 bool RunInProgress();

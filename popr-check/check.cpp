@@ -41,25 +41,6 @@ const char* const Synopsis =
     "\n"
     "Kinds of finding:\n";
 
-std::string ReadErrorText(int number) {
-  switch (number) {
-    case error::FileNotFound:
-      return "no such file";
-    case error::PathNotFound:
-      return "no such directory, or a name too long";
-    case error::TooManyOpenFiles:
-      return "too many open files";
-    case error::AccessDenied:
-      return "access denied";
-    case error::DriveNotReady:
-      return "device not ready";
-    case error::ReadFault:
-      return "read fault";
-    default:
-      return "operating-system failure";
-  }
-}
-
 // The number popr would end with for a failed call, or 255 when a break
 // interrupted it.
 int16_t Failure(SysOp op, int err) {
@@ -154,7 +135,7 @@ int RunCheck(int argc, const char* const* argv) {
       if (options.quiet) {
         program.Note(cli::Trouble);
       } else {
-        program.FileTrouble(report.file, "cannot be read: " + ReadErrorText(report.readError) +
+        program.FileTrouble(report.file, "cannot be read: " + std::string(ErrorText(static_cast<int16_t>(report.readError))) +
                                              " (" + consequence + ")");
       }
       continue;

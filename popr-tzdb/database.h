@@ -4,6 +4,7 @@
 // there, and the database's version.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <cctz/time_zone.h>
@@ -23,6 +24,9 @@ struct Failure {
   std::string message;
   bool usage = false;
 };
+
+// The years a table can be asked to start from or to end at.
+inline constexpr int64_t MinRequestYear = 1, MaxRequestYear = 9999;
 
 class Database {
  public:

@@ -57,8 +57,6 @@ int64_t OptionNumber(const std::string& name, const std::string& text, int64_t l
   return value;
 }
 
-constexpr int64_t MinYear = 1, MaxYear = 9999;
-
 // --version after a command, thrown past the command's work.
 struct VersionAsked {};
 
@@ -99,19 +97,14 @@ std::string RunZones(int argc, const char* const* argv, std::vector<std::string>
         if (id == Tzn) {
           request.format = RecordKind::Tzn;
         } else {
-          request.sinceYear = OptionNumber("since", value, MinYear, MaxYear);
+          request.sinceYear = OptionNumber("since", value, MinRequestYear, MaxRequestYear);
         }
       },
       help);
   if (help) return "";
   if (request.zones.empty()) throw UsageFailure("zones needs at least one ZONE");
   for (const std::string& zone : request.zones) CheckZoneName(zone);
-  Database db = Database::Open();
-  if (!db.HasSource()) {
-    throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: no such file: the standard offsets cannot be read"
-                                           " exactly from the compiled files alone, so no zones table is made"};
-  }
-  return ZonesTable(db, request, notes);
+  return ZonesTable(Database::Open(), request, notes);
 }
 
 std::string RunSummer(int argc, const char* const* argv, std::vector<std::string>& notes, bool& help) {
@@ -121,9 +114,9 @@ std::string RunSummer(int argc, const char* const* argv, std::vector<std::string
       argc, argv, {{"from", 0, true, From}, {"to", 0, true, To}, {"saving", 0, true, Saving}},
       [&](int id, const std::string& value) {
         if (id == From) {
-          request.fromYear = OptionNumber("from", value, MinYear, MaxYear);
+          request.fromYear = OptionNumber("from", value, MinRequestYear, MaxRequestYear);
         } else if (id == To) {
-          request.toYear = OptionNumber("to", value, MinYear, MaxYear);
+          request.toYear = OptionNumber("to", value, MinRequestYear, MaxRequestYear);
         } else {
           request.savingHours = static_cast<int>(OptionNumber("saving", value, -128, 127));
         }

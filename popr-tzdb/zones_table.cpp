@@ -108,6 +108,10 @@ ZoneEntries SelectEntries(const OffsetHistory& history, std::optional<int64_t> s
 }
 
 std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vector<std::string>& notes) {
+  if (!db.HasSource()) {
+    throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: no such file: the standard offsets cannot be read"
+                                           " exactly from the compiled files alone, so no zones table is made"};
+  }
   const size_t room =
       static_cast<size_t>(request.format == RecordKind::Tzn ? TznZone::Entries : TmzZone::Entries) - 1;
   TableText table;

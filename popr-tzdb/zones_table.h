@@ -44,7 +44,8 @@ struct ZonesRequest {
 };
 
 // The table's text; notes for standard error are added to notes. Throws a
-// Failure for a zone that is unknown or that the table cannot hold.
+// Failure for a zone that is unknown or that the table cannot hold, and for
+// a database without tzdata.zi.
 std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vector<std::string>& notes);
 
 }  // namespace popr::tzdb

@@ -94,9 +94,52 @@ void MainFlow(RunState& run) {
 
 }  // namespace
 
-int RunPopr(int argc, const char* const* argv) {
+int RunPopr(int argc, const char* const* argv) { return RunPopr(argc, argv, RunConsole::Standard); }
+
+int RunPopr(int argc, const char* const* argv, RunConsole console) {
   RunState run;
-  return ExecuteRun<MainFlow>(argc, argv, run);
+  return ExecuteRun<MainFlow>(argc, argv, run, console);
+}
+
+RunFile FileOfPlace(uint16_t at) {
+  switch (at) {
+    case place::Banner:
+    case place::UsageGap:
+    case place::Usage:
+    case place::Format:
+    case place::ZonesHeading:
+    case place::ZonesDone:
+    case place::SummerHeading:
+    case place::Done:
+    case place::ZoneMark:
+    case place::LimitGap:
+    case place::Limit:
+    case place::YearMark:
+    case place::ClosingMark:
+      return RunFile::None;
+    case place::ZoneFileCreate:
+    case place::ZoneRecordWrite:
+    case place::ZoneFileClose:
+      return RunFile::ZoneRecords;
+    case place::SummerFileCreate:
+    case place::OpeningWrite:
+    case place::YearRecordWrite:
+    case place::ClosingWrite:
+    case place::SummerFileClose:
+      return RunFile::SummerRecords;
+    case place::ZonesOpen:
+    case place::FirstLine:
+    case place::ZonesClose:
+      return RunFile::ZonesTable;
+    case place::SummerClose:
+      return RunFile::SummerTable;
+    default:
+      break;
+  }
+  // Every other check of a compiler is on what it read from its table.
+  if (at >= place::ZonesEnd && at < place::OpeningWrite) return RunFile::ZonesTable;
+  if (at >= place::OpeningWrite) return RunFile::SummerTable;
+  return RunFile::None;
 }
 
 }  // namespace popr
