@@ -38,6 +38,8 @@ const SystemCalls RealSystemCalls = {
     ::fchown,
     ::flock,
     ::ftruncate,
+    ::chdir,
+    ::fchdir,
 };
 
 SystemCalls Sys = RealSystemCalls;
@@ -284,6 +286,14 @@ int OsFlock(int fd, int operation) {
 
 int OsFtruncate(int fd, off_t length) {
   return Retrying([&] { return Sys.ftruncate(fd, length); });
+}
+
+int OsChdir(const char* path) {
+  return Retrying([&] { return Sys.chdir(path); });
+}
+
+int OsFchdir(int fd) {
+  return Retrying([&] { return Sys.fchdir(fd); });
 }
 
 namespace {

@@ -41,6 +41,10 @@ struct SystemCalls {
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*flock)(int fd, int operation);
   int (*ftruncate)(int fd, off_t length);
+  // The working folder, for popr-update's compilation of a set in a folder
+  // of its own: popr's run writes its record files into the working folder.
+  int (*chdir)(const char* path);
+  int (*fchdir)(int fd);
 };
 
 extern const SystemCalls RealSystemCalls;
@@ -70,6 +74,8 @@ int OsFchmod(int fd, mode_t mode);
 int OsFchown(int fd, uid_t owner, gid_t group);
 int OsFlock(int fd, int operation);
 int OsFtruncate(int fd, off_t length);
+int OsChdir(const char* path);
+int OsFchdir(int fd);
 
 // Keyboard break handling for the duration of a run: SIGINT only records the
 // break (installed without SA_RESTART, so a blocked call returns), SIGPIPE is

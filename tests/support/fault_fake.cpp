@@ -53,6 +53,8 @@ const char* OpName(Op op) {
     case Op::Fchown: return "fchown";
     case Op::Flock: return "flock";
     case Op::Ftruncate: return "ftruncate";
+    case Op::Chdir: return "chdir";
+    case Op::Fchdir: return "fchdir";
   }
   return "?";
 }
@@ -67,7 +69,8 @@ bool TakesPath(Op op) {
     case Op::Rmdir:
     case Op::Symlink:
     case Op::Readlink:
-    case Op::Lstat: return true;
+    case Op::Lstat:
+    case Op::Chdir: return true;
     default: return false;
   }
 }
@@ -156,7 +159,8 @@ FaultFake::FaultFake() : saved_(Sys) {
   }
   active = this;
   Sys = SystemCalls{Open,   Read,  Write,  Close,   Fstat,    Stat,  ReadDirectory, Fsync,  Rename, Mkdir,
-                    Unlink, Rmdir, Symlink, Readlink, Lstat, Fchmod, Fchown,        Flock, Ftruncate};
+                    Unlink, Rmdir, Symlink, Readlink, Lstat, Fchmod, Fchown,        Flock, Ftruncate,
+                    Chdir,  Fchdir};
 }
 
 FaultFake::~FaultFake() {
@@ -361,6 +365,16 @@ int FaultFake::Flock(int fd, int operation) {
 int FaultFake::Ftruncate(int fd, off_t length) {
   return static_cast<int>(active->Pass(Op::Ftruncate, fd, nullptr, {.count = static_cast<size_t>(length)},
                                        [&](size_t) { return active->saved_.ftruncate(fd, length); }));
+}
+
+int FaultFake::Chdir(const char* path) {
+  return static_cast<int>(
+      active->Pass(Op::Chdir, -1, path, {}, [&](size_t) { return active->saved_.chdir(path); }));
+}
+
+int FaultFake::Fchdir(int fd) {
+  return static_cast<int>(
+      active->Pass(Op::Fchdir, fd, nullptr, {}, [&](size_t) { return active->saved_.fchdir(fd); }));
 }
 
 }  // namespace popr::testkit

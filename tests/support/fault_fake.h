@@ -29,11 +29,12 @@ namespace popr::testkit {
 enum class Op {
   Open, Read, Write, Close, Fstat, Stat, ReadDirectory,
   Fsync, Rename, Mkdir, Unlink, Rmdir, Symlink, Readlink, Lstat, Fchmod, Fchown, Flock, Ftruncate,
+  Chdir, Fchdir,
 };
 inline constexpr Op AllOps[] = {Op::Open,   Op::Read,     Op::Write,  Op::Close,   Op::Fstat,  Op::Stat,
                                 Op::ReadDirectory, Op::Fsync, Op::Rename, Op::Mkdir, Op::Unlink, Op::Rmdir,
                                 Op::Symlink, Op::Readlink, Op::Lstat, Op::Fchmod, Op::Fchown, Op::Flock,
-                                Op::Ftruncate};
+                                Op::Ftruncate, Op::Chdir, Op::Fchdir};
 inline constexpr size_t OpCount = std::size(AllOps);
 
 // "open", "read", "write", "close", "fstat", "stat", "readdir", and the
@@ -177,6 +178,8 @@ class FaultFake {
   static int Fchown(int fd, uid_t owner, gid_t group);
   static int Flock(int fd, int operation);
   static int Ftruncate(int fd, off_t length);
+  static int Chdir(const char* path);
+  static int Fchdir(int fd);
 
   SystemCalls saved_;
   std::vector<Armed> armed_;

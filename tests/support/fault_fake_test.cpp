@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "fileio/syscalls.h"
@@ -182,9 +183,17 @@ TEST(FaultFake, CallsThatPutFilesInPlace) {
   EXPECT_EQ(Sys.unlink(moved.c_str()), 0);
   EXPECT_EQ(Sys.rmdir(folder.c_str()), 0);
   EXPECT_FALSE(dir.Exists("folder"));
+  std::string before = std::filesystem::current_path();
+  int here = Sys.open(".", O_PATH | O_DIRECTORY, 0);
+  ASSERT_GE(here, 0);
+  ASSERT_EQ(Sys.chdir(dir.Dir().c_str()), 0);
+  EXPECT_EQ(std::filesystem::current_path(), dir.Dir());
+  EXPECT_EQ(Sys.fchdir(here), 0);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_EQ(Sys.close(here), 0);
 
   for (Op op : {Op::Fsync, Op::Rename, Op::Mkdir, Op::Rmdir, Op::Symlink, Op::Readlink, Op::Lstat, Op::Fchmod,
-                Op::Fchown, Op::Flock, Op::Ftruncate}) {
+                Op::Fchown, Op::Flock, Op::Ftruncate, Op::Chdir, Op::Fchdir}) {
     EXPECT_EQ(fake.Calls(op), 1) << OpName(op);
   }
   EXPECT_EQ(fake.Calls(Op::Unlink), 2);
@@ -200,6 +209,8 @@ TEST(FaultFake, CallsThatPutFilesInPlace) {
   EXPECT_EQ(fake.Log(Op::Fsync)[0].path, file) << "the name the descriptor was opened by";
   EXPECT_EQ(fake.Log(Op::Write)[0].bytes, "abc");
   EXPECT_EQ(fake.Log(Op::Lstat)[0].fd, -1);
+  EXPECT_EQ(fake.Log(Op::Chdir)[0].path, dir.Dir());
+  EXPECT_EQ(fake.Log(Op::Fchdir)[0].path, ".");
 
   fake.Arm(Fault::Fail(Op::Rename, 1, EXDEV).OnPath(dir.Path("to")));
   errno = 0;
