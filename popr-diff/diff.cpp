@@ -261,9 +261,9 @@ class Diff {
       for (const Difference& d : differences) program_.Out().Put(JsonLine(d) + "\n");
       return;
     }
-    std::string indent = folders_ ? "  " : "";
-    if (folders_) program_.Out().Put(pair.newPath + " (against " + pair.oldPath + "):\n");
-    for (const std::string& line : ListingLines(differences)) program_.Out().Put(indent + line + "\n");
+    std::vector<std::string> lines =
+        folders_ ? FolderListingLines(pair.oldPath, pair.newPath, differences) : ListingLines(differences);
+    for (const std::string& line : lines) program_.Out().Put(line + "\n");
   }
 
   const Options& options_;

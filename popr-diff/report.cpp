@@ -90,6 +90,14 @@ std::vector<std::string> ListingLines(const std::vector<Difference>& differences
   return lines;
 }
 
+std::vector<std::string> FolderListingLines(const std::string& oldFile, const std::string& newFile,
+                                            const std::vector<Difference>& differences) {
+  if (differences.empty()) return {};
+  std::vector<std::string> lines = {newFile + " (against " + oldFile + "):"};
+  for (const std::string& line : ListingLines(differences)) lines.push_back("  " + line);
+  return lines;
+}
+
 std::string JsonLine(const Difference& d) {
   auto number = [](int value) { return value != 0 ? std::to_string(value) : std::string("null"); };
   std::string line = "{\"old_file\":" + cli::JsonString(d.oldFile) + ",\"new_file\":" + cli::JsonString(d.newFile) +
