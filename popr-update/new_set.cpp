@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "charts/page.h"
 #include "cli/input.h"
 #include "cli/streams.h"
 #include "cli/zone_names.h"
@@ -20,6 +20,7 @@
 #include "popr-check/check.h"
 #include "popr-diff/differences.h"
 #include "popr-diff/report.h"
+#include "popr-diff/review_page.h"
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/summer_table.h"
 #include "popr-tzdb/zones_table.h"
@@ -57,36 +58,45 @@ class DatabaseDir {
   std::optional<std::string> saved_;
 };
 
-// The build's folder as the working folder, for as long as the guard lives:
-// popr's run writes its record files into the working folder, and the check
-// opens the tables by names that popr's run takes (at most 255 characters),
-// so both are given the names within the folder. The folder the process was
+// The build's folder as the working folder, entered and left: popr's run
+// writes its record files into the working folder, and the check opens the
+// tables by the names that popr's run takes (at most 255 characters), so
+// both are given the names within the folder. The folder the process was
 // in is held open and returned to.
 class InFolder {
  public:
-  explicit InFolder(const std::string& folder) {
-    previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (previous_ < 0) {
-      error_ = errno;
-      return;
-    }
-    if (::chdir(folder.c_str()) != 0) error_ = errno;
-  }
   ~InFolder() {
-    if (previous_ < 0) return;
-    if (error_ == 0 && ::fchdir(previous_) != 0) std::abort();  // every later path would be taken wrongly
-    ::close(previous_);
+    if (previous_ >= 0) Leave();
   }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
 
-  // 0, or the errno of what failed: holding the working folder, or entering the folder.
-  int Error() const { return error_; }
-  bool HeldPrevious() const { return previous_ >= 0; }
+  // 0, or the errno of what failed: holding the working folder (then
+  // Held() is false), or entering folder.
+  int Enter(const std::string& folder) {
+    previous_ = OsOpen(".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (previous_ < 0) return errno;
+    held_ = true;
+    if (OsChdir(folder.c_str()) == 0) return 0;
+    int error = errno;
+    OsClose(previous_);
+    previous_ = -1;
+    return error;
+  }
+  bool Held() const { return held_; }
+  // 0, or the errno of the return. A break does not keep the process in
+  // the build's folder.
+  int Leave() {
+    int result;
+    while ((result = OsFchdir(previous_)) != 0 && errno == EINTR) {
+    }
+    int error = result == 0 ? 0 : errno;
+    OsClose(previous_);
+    previous_ = -1;
+    return error;
+  }
 
  private:
   int previous_ = -1;
-  int error_ = 0;
+  bool held_ = false;
 };
 
 // "2024a" before "2025b", "2025z" before "2025za"; false when either is no
@@ -116,17 +126,10 @@ class Builder {
   bool Build() {
     built_ = BuiltSet{};
     trouble_.clear();
-    if (!Tables() || BreakPending()) return false;
-    {
-      InFolder in(folder_);
-      if (in.Error() != 0) {
-        trouble_.push_back((in.HeldPrevious() ? folder_ : std::string("the working folder")) + ": " +
-                           std::strerror(in.Error()));
-        return false;
-      }
-      if (!Check() || BreakPending() || !Compile()) return false;
-    }
-    return !BreakPending() && Review() && !BreakPending();
+    bool built = Tables() && !BreakPending() && InTheFolder() && !BreakPending() && Review() && !BreakPending();
+    // A break ends the build with nothing to show: the program says it was interrupted.
+    if (BreakPending()) trouble_.clear();
+    return built;
   }
 
  private:
@@ -182,6 +185,21 @@ class Builder {
     int error = cli::WriteFile(InFolderPath(name).c_str(), bytes);
     if (error != 0) Failed(InFolderPath(name), std::strerror(error));
     return error == 0;
+  }
+
+  // The check and the compilation, which take the names within the folder.
+  bool InTheFolder() {
+    InFolder in;
+    if (int error = in.Enter(folder_); error != 0) {
+      Failed(in.Held() ? folder_ : "the working folder", std::strerror(error));
+      return false;
+    }
+    bool done = Check() && !BreakPending() && Compile();
+    if (int error = in.Leave(); error != 0) {
+      Failed("the working folder", std::string("cannot be returned to: ") + std::strerror(error));
+      return false;
+    }
+    return done;
   }
 
   // popr-check's reading of both tables, in the folder. A hand-kept
@@ -249,11 +267,13 @@ class Builder {
     // The one failure popr takes silently: a summer table it cannot open
     // is no summer pass, and no .som.
     struct stat status;
-    if (OsStat(files[1].c_str(), &status) != 0) {
+    if (OsStat(files[1].c_str(), &status) == 0) return true;
+    if (errno == ENOENT) {
       Failed(InFolderPath(SummerTableFile), "popr could not open it, and wrote no " + files[1]);
-      return false;
+    } else {
+      Failed(InFolderPath(files[1]), std::strerror(errno));
     }
-    return true;
+    return false;
   }
 
   // A record file of either set; false after the trouble.
@@ -278,21 +298,22 @@ class Builder {
     return true;
   }
 
-  // The pair of one kind: the differences, and the lines of the listing.
-  bool Compare(RecordKind kind, const std::string& oldName, const std::string& newName, const diff::Names& names,
-               std::vector<std::string>& listing) {
+  // The pair of files of one kind, as popr-diff compares two folders' and
+  // draws them; a first set against nothing.
+  bool Compare(RecordKind kind, const std::string& name, const diff::Names& names, std::vector<std::string>& listing,
+               charts::Page& page) {
     RecordSet old, now;
     old.kind = kind;
-    std::string oldPath = inUse_.folder.empty() ? "" : inUse_.folder + "/" + oldName;
+    std::string oldPath = inUse_.folder.empty() ? "" : inUse_.folder + "/" + name;
     if (!oldPath.empty() && !ReadSet(oldPath, kind, old)) return false;
-    if (!ReadSet(InFolderPath(newName), kind, now)) return false;
-    std::vector<diff::Difference> differences = diff::CompareSets(old, now, names, oldPath, newName);
+    if (!ReadSet(InFolderPath(name), kind, now)) return false;
+    std::vector<diff::Difference> differences = diff::CompareSets(old, now, names, oldPath, name);
     for (const diff::Difference& d : differences) Count(d);
     if (kind == RecordKind::Som && now.years.empty() && !old.years.empty()) SecondLook(SummerEmptied);
-    if (!differences.empty()) {
-      listing.push_back(newName + " (against " + (oldPath.empty() ? "no set in use" : oldPath) + "):");
-      for (const std::string& line : diff::ListingLines(differences)) listing.push_back("  " + line);
-    }
+    std::string against = oldPath.empty() ? "no set in use" : oldPath;
+    std::vector<std::string> lines = diff::FolderListingLines(against, name, differences);
+    listing.insert(listing.end(), lines.begin(), lines.end());
+    diff::DrawComparison(page, old, now, names, against, name, differences, false);
     return true;
   }
 
@@ -337,6 +358,7 @@ class Builder {
     if (!inUse_.database.empty() && OlderVersion(built_.database, inUse_.database)) SecondLook(OlderDatabase);
 
     std::vector<std::string> listing, oneSide;
+    charts::Page page("popr-update: the new set of " + site_.folder, charts::Today());
     // The set in use may hold the zones of the other format, when the site
     // changed it: the two files are then on one side each.
     RecordKind other = site_.format == RecordKind::Tmz ? RecordKind::Tzn : RecordKind::Tmz;
@@ -347,7 +369,7 @@ class Builder {
       return false;
     }
     if (same || inUse_.folder.empty()) {
-      if (!Compare(site_.format, files[0], files[0], names, listing)) return false;
+      if (!Compare(site_.format, files[0], names, listing, page)) return false;
     } else {
       std::vector<diff::Difference> sides;
       if (hasOther) sides.push_back(OnlyIn(diff::Change::FileOnlyOld, other, inUse_.folder + "/" + otherName, ""));
@@ -356,17 +378,18 @@ class Builder {
       oneSide = diff::ListingLines(sides);
     }
     if (hasSummer) {
-      if (!Compare(RecordKind::Som, files[1], files[1], {}, listing)) return false;
+      if (!Compare(RecordKind::Som, files[1], {}, listing, page)) return false;
     } else {
       diff::Difference d = OnlyIn(diff::Change::FileOnlyNew, RecordKind::Som, "", files[1]);
       Count(d);
       oneSide.push_back(diff::ListingLines({d}).front());
     }
     listing.insert(listing.end(), oneSide.begin(), oneSide.end());
+    if (!oneSide.empty()) page.Listing(oneSide);
     built_.review = listing;
     std::string text;
     for (const std::string& line : listing) text += line + "\n";
-    return Written(ReviewText, text);
+    return Written(ReviewText, text) && Written(ReviewPage, page.Html());
   }
 
   const Site& site_;
