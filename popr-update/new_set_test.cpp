@@ -233,6 +233,21 @@ TEST(NewSet, ReadsTheDatabaseOfTzdirAndGivesTzdirBack) {
   unsetenv("TZDIR");
 }
 
+TEST(NewSet, OfTheExampleSiteIsMadeFromTheInstalledDatabase) {
+  if (!testkit::Exists("/usr/share/zoneinfo/tzdata.zi")) GTEST_SKIP() << "no tzdata.zi installed (Debian's tzdata)";
+  Site site;
+  std::string mistake;
+  ASSERT_TRUE(ReadSite(POPR_EXAMPLES "/site.toml", site, mistake)) << mistake;
+  TempDir dir;
+  unsetenv("TZDIR");
+  Build build = BuildIn(dir, site);
+  ASSERT_TRUE(build.ok) << testing::PrintToString(build.trouble);
+  EXPECT_EQ(build.built.zones, site.zones);
+  EXPECT_EQ(build.built.findings, std::vector<std::string>{});
+  EXPECT_EQ(Names(build.files), (std::vector<std::string>{"popr_1.som", "popr_1.tmz", "review.html", "review.txt",
+                                                          "summer.txt", "zones.txt"}));
+}
+
 struct TroubleCase : testkit::Case {
   std::vector<std::string> zones;  // from the database; empty: HandZones or zonesTable
   std::string zonesTable;          // hand-kept, when not empty

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,100 @@ const char* TypeName(toml::node_type type) {
     case toml::node_type::table: return "a table";
     default: return "nothing";
   }
+}
+
+// Whether toml++ 3.3.0 (Debian 12's) may be given the character c where
+// it looks for blanks: for these it reaches an unreachable point
+// (is_non_ascii_horizontal_whitespace), and it looks for blanks between
+// tokens, after a backslash that ends a line of a """ string, and through
+// the token it reports a mistake on, which may run on into a string. It
+// never looks in a comment.
+bool BlanksLookerTakes(char32_t c) {
+  return !((c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) || (c >= 0xFB26 && c <= 0xFEFE));
+}
+
+// The character of UTF-8 text at k and its length; 0 and 1 for a byte that
+// starts none (toml++ refuses it, and goes no further).
+std::pair<char32_t, size_t> CharacterAt(std::string_view text, size_t k) {
+  unsigned char lead = static_cast<unsigned char>(text[k]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || k + length > text.size()) return {0, 1};
+  char32_t c = lead & (0x3F >> (length - 1));
+  for (size_t j = 1; j < length; ++j) {
+    unsigned char next = static_cast<unsigned char>(text[k + j]);
+    if ((next & 0xC0) != 0x80) return {0, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  return {c, length};
+}
+
+// The first character of text that is not for toml++: one that is not
+// ASCII outside the strings and the comments, which TOML allows nowhere
+// else, or one in a string that toml++ may look at for blanks (see
+// BlanksLookerTakes); its line is 0 when there is none.
+struct Stray {
+  uint32_t line = 0;
+  std::string what;
+};
+Stray StrayCharacter(std::string_view text) {
+  enum class In { Tokens, Comment, Basic, Literal, LongBasic, LongLiteral } in = In::Tokens;
+  uint32_t line = 1;
+  for (size_t k = 0; k < text.size(); ++k) {
+    char c = text[k];
+    if (c == '\n') {
+      ++line;
+      if (in != In::LongBasic && in != In::LongLiteral) in = In::Tokens;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80 && in != In::Comment) {
+      if (in == In::Tokens) return {line, "a character that is not ASCII stands outside a string or a comment"};
+      auto [character, length] = CharacterAt(text, k);
+      if (character != 0 && !BlanksLookerTakes(character)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+        return {line, std::string("the character U+") + code + " is taken in a string only as the escape \\u" + code +
+                          ", between double quotes"};
+      }
+      k += length - 1;
+      continue;
+    }
+    switch (in) {
+      case In::Tokens:
+        if (c == '#') in = In::Comment;
+        if (c == '"' || c == '\'') {
+          bool tripled = text.substr(k, 3) == std::string(3, c);
+          in = c == '"' ? (tripled ? In::LongBasic : In::Basic) : (tripled ? In::LongLiteral : In::Literal);
+          if (tripled) k += 2;
+        }
+        break;
+      case In::Comment:
+        break;
+      case In::Basic:
+      case In::Literal:
+        if (c == '\\' && in == In::Basic && k + 1 < text.size() && text[k + 1] != '\n') {
+          ++k;
+        } else if (c == (in == In::Basic ? '"' : '\'')) {
+          in = In::Tokens;
+        }
+        break;
+      case In::LongBasic:
+      case In::LongLiteral: {
+        char quote = in == In::LongBasic ? '"' : '\'';
+        if (c == '\\' && in == In::LongBasic && k + 1 < text.size() && text[k + 1] != '\n') {
+          ++k;
+        } else if (c == quote) {
+          // A run of three quotes or more ends the string: up to two of
+          // them may still be its own.
+          size_t run = 1;
+          while (k + run < text.size() && text[k + run] == quote) ++run;
+          if (run >= 3) in = In::Tokens;
+          k += run - 1;
+        }
+        break;
+      }
+    }
+  }
+  return {};
 }
 
 // The site's keys, checked one by one in the order they stand, then
@@ -262,11 +357,14 @@ bool ReadSite(const std::string& path, Site& site, std::string& mistake) {
     mistake = cli::ScreenText(path + ": " + (read.kind != nullptr ? std::string(read.kind) + ", not a regular file" : std::strerror(read.error)));
     return false;
   }
-  Mistake found{0, ""};
+  Stray stray = StrayCharacter(bytes);
+  Mistake found{stray.line, stray.what};
   try {
-    toml::table table = toml::parse(std::string_view(bytes), std::string_view(path));
-    SiteReader(path, site).Read(table);
-    return true;
+    if (found.line == 0) {
+      toml::table table = toml::parse(std::string_view(bytes), std::string_view(path));
+      SiteReader(path, site).Read(table);
+      return true;
+    }
   } catch (const toml::parse_error& error) {
     found = Mistake{LineOf(error.source()), std::string(error.description())};
   } catch (const Mistake& wrong) {

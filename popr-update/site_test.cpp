@@ -89,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "summer-zone = \"Europe/Berlin\"\ntzdir = \"db\"\n",
                  "folder=/srv/talvik\nserial=1\nformat=tmz\nsince=\nzones=\nzones-table=/etc/popr/zones.txt\n"
                  "summer-zone=Europe/Berlin\nsummer-table=\nkeep=5\ntzdir=D/db\nlayout=files\napply=manual\n", ""},
+        // Cyrillic in a comment; in the strings, an escape and characters
+        // the TOML reader takes as they are.
+        SiteCase{"NotAsciiInStringsAndComments",
+                 "# \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0, '\"\n"
+                 "folder = \"/srv/t\\u00e4lvik\\\"s\" # \xc3\xa9\nserial = '\xe4\xb8\xad'\n"
+                 "zones-table = '''/etc/\xe4\xb8\xad'z''.txt'''\nsummer-table = \"\"\"/etc/\xe4\xb8\xad\"\"s.txt\"\"\"\n",
+                 "folder=/srv/t\xc3\xa4lvik\"s\nserial=\xe4\xb8\xad\nformat=tmz\nsince=\nzones=\n"
+                 "zones-table=/etc/\xe4\xb8\xad'z''.txt\nsummer-zone=\nsummer-table=/etc/\xe4\xb8\xad\"\"s.txt\nkeep=5\n"
+                 "tzdir=\nlayout=files\napply=manual\n",
+                 ""},
         SiteCase{"LongestSerial", "serial = \"" + std::string(236, 's') + "\"\n" + Base.substr(Base.find("zones")) +
                                       "folder = \"/srv/talvik\"\n",
                  "folder=/srv/talvik\nserial=" + std::string(236, 's') +
@@ -120,6 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
         SiteCase{"KeyTwice", BaseWith(0, "serial = \"2\""), "",
                  "5: Error while parsing key-value pair: cannot redefine existing string 'serial'"},
         SiteCase{"NotUtf8", BaseWith(0, "# caf\xe9"), "", "5: Encountered invalid utf-8 sequence"},
+        SiteCase{"NotAsciiAfterAValue", BaseWith(0, "keep = 5\xc3\xa9"), "",
+                 "5: a character that is not ASCII stands outside a string or a comment"},
+        SiteCase{"NotAsciiBeforeAKey", "\n\xef\xb4\xbf" + Base, "",
+                 "2: a character that is not ASCII stands outside a string or a comment"},
+        SiteCase{"LatinInAString", BaseWith(1, "folder = \"/srv/t\xc3\xa4lvik\""), "",
+                 "1: the character U+00E4 is taken in a string only as the escape \\u00E4, between double quotes"},
+        SiteCase{"CyrillicInALiteralString", BaseWith(0, "tzdir = '/db/\xd0\x9c'"), "",
+                 "5: the character U+041C is taken in a string only as the escape \\u041C, between double quotes"},
+        SiteCase{"NotAsciiAfterALongString", BaseWith(0, "tzdir = \"\"\"/db\"\"\"\"\"\xc2\xa0"), "",
+                 "5: a character that is not ASCII stands outside a string or a comment"},
         SiteCase{"UnknownKey", BaseWith(0, "colour = \"red\""), "",
                  "5: unknown key \"colour\" (the keys: folder, serial, format, since, zones, zones-table, "
                  "summer-zone, summer-table, keep, tzdir, layout, apply)"},
