@@ -22,6 +22,10 @@ int ReadAll(int fd, std::string& bytes) {
   }
 }
 
+std::string FileRead::Why() const {
+  return kind != nullptr ? std::string(kind) + ", not a regular file" : std::strerror(error);
+}
+
 FileRead ReadRegularFile(const char* path, std::string& bytes) {
   bytes.clear();
   RegularFile file = OpenRegularFile(path);

@@ -18,6 +18,8 @@ struct FileRead {
   const char* kind = nullptr;  // or what the file is when it is no regular file
   bool opened = false;         // the file was opened: the error is a read's
   bool Ok() const { return error == 0 && kind == nullptr; }
+  // Why it failed: the system's words, or "a FIFO, not a regular file".
+  std::string Why() const;
 };
 FileRead ReadRegularFile(const char* path, std::string& bytes);
 

@@ -177,7 +177,7 @@ class Builder {
     if (path.empty()) return true;
     cli::FileRead read = cli::ReadRegularFile(path.c_str(), bytes);
     if (read.Ok()) return true;
-    Failed(path, read.kind != nullptr ? std::string(read.kind) + ", not a regular file" : std::strerror(read.error));
+    Failed(path, read.Why());
     return false;
   }
 

@@ -31,7 +31,8 @@ inline constexpr char OlderDatabase[] = "older-database";  // than the one the s
 struct BuiltSet {
   std::string database;                // the database's version; empty for hand-kept tables
   std::vector<std::string> zones;      // the zones' names, in record order
-  std::vector<std::string> findings;   // popr-check's warnings, one line each, as it prints them
+  std::vector<std::string> findings;   // popr-tzdb's notes ("popr-tzdb: ..."), then popr-check's
+                                       // warnings and notes as it prints them, one line each
   std::vector<std::string> review;     // the review's listing, one line each
   int differences = 0;                 // what the review counts as differences (notes do not)
   std::vector<std::string> secondLook; // FirstSet, Renumbered, ...
@@ -46,9 +47,12 @@ inline constexpr char ReviewPage[] = "review.html";
 // Builds the new set of site into folder, which exists and is empty:
 // zones.txt, summer.txt, the record files, review.txt and review.html, all
 // written through the system-call seam (not yet synced: the caller seals
-// the folder). False with the lines to show (the check's errors, why a
-// zone is not known, popr's error number, a file that failed) when a step
-// fails; the folder then holds what was written before.
+// the folder); the process works in folder while it checks and compiles
+// the tables, and comes back. False with the lines to show (the check's findings when it
+// found an error, why a zone is not known, popr's error number, a file that
+// failed) when a step fails; the folder then holds what was written before.
+// After a keyboard break: false with no lines, for the program says it was
+// interrupted.
 bool BuildSet(const Site& site, const SetInUse& inUse, const std::string& folder, BuiltSet& built,
               std::vector<std::string>& trouble);
 

@@ -155,7 +155,12 @@ class SiteReader {
     std::filesystem::path path(file);
     // A site file named relative to the working folder: its folder is
     // made absolute before anything is taken from it.
-    if (path.is_relative()) path = std::filesystem::current_path() / path;
+    if (path.is_relative()) {
+      std::error_code error;
+      std::filesystem::path working = std::filesystem::current_path(error);
+      if (error) throw Mistake{1, "the working folder, which a relative path is taken from: " + error.message()};
+      path = working / path;
+    }
     base_ = path.parent_path();
   }
 
@@ -354,7 +359,7 @@ bool ReadSite(const std::string& path, Site& site, std::string& mistake) {
   std::string bytes;
   cli::FileRead read = cli::ReadRegularFile(path.c_str(), bytes);
   if (!read.Ok()) {
-    mistake = cli::ScreenText(path + ": " + (read.kind != nullptr ? std::string(read.kind) + ", not a regular file" : std::strerror(read.error)));
+    mistake = cli::ScreenText(path + ": " + read.Why());
     return false;
   }
   Stray stray = StrayCharacter(bytes);
