@@ -76,6 +76,13 @@ std::pair<char32_t, size_t> CharacterAt(std::string_view text, size_t k) {
   return {c, length};
 }
 
+// Whether the byte at k is what a backslash before it escapes: an ASCII
+// character but a line feed. A line feed is the line's end; any other
+// character is looked at as it is.
+bool EscapedAt(std::string_view text, size_t k) {
+  return k < text.size() && text[k] != '\n' && static_cast<unsigned char>(text[k]) < 0x80;
+}
+
 // The first character of text that is not for toml++: one that is not
 // ASCII outside the strings and the comments, which TOML allows nowhere
 // else, or one in a string that toml++ may look at for blanks (see
@@ -119,7 +126,7 @@ Stray StrayCharacter(std::string_view text) {
         break;
       case In::Basic:
       case In::Literal:
-        if (c == '\\' && in == In::Basic && k + 1 < text.size() && text[k + 1] != '\n') {
+        if (c == '\\' && in == In::Basic && EscapedAt(text, k + 1)) {
           ++k;
         } else if (c == (in == In::Basic ? '"' : '\'')) {
           in = In::Tokens;
@@ -128,7 +135,7 @@ Stray StrayCharacter(std::string_view text) {
       case In::LongBasic:
       case In::LongLiteral: {
         char quote = in == In::LongBasic ? '"' : '\'';
-        if (c == '\\' && in == In::LongBasic && k + 1 < text.size() && text[k + 1] != '\n') {
+        if (c == '\\' && in == In::LongBasic && EscapedAt(text, k + 1)) {
           ++k;
         } else if (c == quote) {
           // A run of three quotes or more ends the string: up to two of

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1: the character U+00E4 is taken in a string only as the escape \\u00E4, between double quotes"},
         SiteCase{"CyrillicInALiteralString", BaseWith(0, "tzdir = '/db/\xd0\x9c'"), "",
                  "5: the character U+041C is taken in a string only as the escape \\u041C, between double quotes"},
+        SiteCase{"NotAsciiAfterABackslash", BaseWith(0, "tzdir = \"\"\"\\\xef\xb3\xbfu\"\"\""), "",
+                 "5: the character U+FCFF is taken in a string only as the escape \\uFCFF, between double quotes"},
         SiteCase{"NotAsciiAfterALongString", BaseWith(0, "tzdir = \"\"\"/db\"\"\"\"\"\xc2\xa0"), "",
                  "5: a character that is not ASCII stands outside a string or a comment"},
         SiteCase{"UnknownKey", BaseWith(0, "colour = \"red\""), "",
