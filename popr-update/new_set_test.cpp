@@ -22,6 +22,7 @@
 
 #include "fileio/syscalls.h"
 #include "tests/support/cases.h"
+#include "tests/support/databases.h"
 #include "tests/support/fault_fake.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -33,18 +34,15 @@ namespace {
 using testkit::CaseName;
 using testkit::TempDir;
 
-// The tests' database, compiled once for the process.
+// The tests' database with a version of the database's form, compiled
+// once for the process.
 const std::string& DatabaseDir() {
   static const TempDir dir;
   static const std::string database = [] {
-    std::string source = testkit::ReadFile(TZDB_TEST_SOURCE);
+    std::string source = testkit::TestSource();
     const std::string version = "# version popr-test\n";
     if (source.compare(0, version.size(), version) != 0) throw std::runtime_error("no version line in the source");
-    source.replace(0, version.size(), "# version 2024b\n");
-    std::string zi = dir.Write("tzdata.zi", source);
-    testkit::RunResult zic = testkit::RunProcess(ZIC_PROGRAM, {"-d", dir.Path("db"), zi}, dir.Dir());
-    if (zic.exitCode != 0) throw std::runtime_error("zic failed");
-    std::filesystem::copy_file(zi, dir.Path("db/tzdata.zi"));
+    testkit::MakeDatabase(dir.Path("db"), source.replace(0, version.size(), "# version 2024b\n"));
     return dir.Path("db");
   }();
   return database;

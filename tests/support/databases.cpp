@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,13 +26,9 @@ class PrivateDatabases {
 
  private:
   PrivateDatabases() {
-    for (const char* dir : {"full", "bare"}) {
-      RunResult zic = RunProcess(ZIC_PROGRAM, {"-d", dir_.Path(dir), TZDB_TEST_SOURCE}, dir_.Dir());
-      if (zic.exitCode != 0) {
-        throw std::runtime_error(std::string(ZIC_PROGRAM) + " failed on " + TZDB_TEST_SOURCE);
-      }
-    }
-    std::filesystem::copy_file(TZDB_TEST_SOURCE, dir_.Path("full/tzdata.zi"));
+    MakeDatabase(dir_.Path("full"), TestSource());
+    MakeDatabase(dir_.Path("bare"), TestSource());
+    std::filesystem::remove(dir_.Path("bare/tzdata.zi"));
   }
   TempDir dir_;
 };
@@ -39,6 +36,16 @@ class PrivateDatabases {
 }  // namespace
 
 std::string DatabaseDir(Db db) { return db == Db::System ? "" : PrivateDatabases::Get().Dir(db); }
+
+std::string TestSource() { return ReadFile(TZDB_TEST_SOURCE); }
+
+void MakeDatabase(const std::string& path, const std::string& source) {
+  std::filesystem::create_directory(path);
+  std::string zi = path + "/tzdata.zi";
+  WriteFile(zi, source);
+  RunResult zic = RunProcess(ZIC_PROGRAM, {"-d", path, zi}, path);
+  if (zic.exitCode != 0) throw std::runtime_error(std::string(ZIC_PROGRAM) + " failed on " + zi + ": " + zic.console);
+}
 
 std::string UseDatabase(Db db) {
   std::string dir = DatabaseDir(db);

@@ -22,4 +22,11 @@ std::string DatabaseDir(Db db);
 // reads it; gives the folder.
 std::string UseDatabase(Db db);
 
+// The text of the test source.
+std::string TestSource();
+// A database of source, the text of a tzdata.zi (the test source edited, as
+// a database update edits it), compiled by zic into the new folder path,
+// the source beside as tzdata.zi; throws when zic fails.
+void MakeDatabase(const std::string& path, const std::string& source);
+
 }  // namespace popr::testkit
