@@ -112,10 +112,14 @@ std::string Written(const Site& site) {
   if (!site.tzdir.empty()) table.insert("tzdir", site.tzdir);
   table.insert("layout", site.layout == Layout::Files ? "files" : "link");
   table.insert("apply", site.unattendedApply ? "unattended" : "manual");
-  // Every character that is not ASCII as an escape: the reader takes some
-  // of them only so.
+  // Strings between double quotes, with every character that is not ASCII
+  // and every line feed as an escape: the reader takes some characters only
+  // so, and toml++ 3.3.0 writes a string that holds a line feed and three
+  // single quotes between three single quotes, which its quotes then end.
   std::ostringstream text;
-  text << toml::toml_formatter(table, toml::toml_formatter::default_flags & ~toml::format_flags::allow_unicode_strings)
+  text << toml::toml_formatter(table, toml::toml_formatter::default_flags & ~toml::format_flags::allow_unicode_strings &
+                                          ~toml::format_flags::allow_literal_strings &
+                                          ~toml::format_flags::allow_multi_line_strings)
        << "\n";
   return text.str();
 }
