@@ -357,7 +357,8 @@ class Builder {
     }
     if (!inUse_.database.empty() && OlderVersion(built_.database, inUse_.database)) SecondLook(OlderDatabase);
 
-    std::vector<std::string> listing, oneSide;
+    std::vector<std::string> listing;
+    std::vector<diff::Difference> oneSide;  // files on one side only, listed after the pairs
     charts::Page page("popr-update: the new set of " + site_.folder, charts::Today());
     // The set in use may hold the zones of the other format, when the site
     // changed it: the two files are then on one side each.
@@ -371,21 +372,20 @@ class Builder {
     if (same || inUse_.folder.empty()) {
       if (!Compare(site_.format, files[0], names, listing, page)) return false;
     } else {
-      std::vector<diff::Difference> sides;
-      if (hasOther) sides.push_back(OnlyIn(diff::Change::FileOnlyOld, other, inUse_.folder + "/" + otherName, ""));
-      sides.push_back(OnlyIn(diff::Change::FileOnlyNew, site_.format, "", files[0]));
-      for (const diff::Difference& d : sides) Count(d);
-      oneSide = diff::ListingLines(sides);
+      if (hasOther) oneSide.push_back(OnlyIn(diff::Change::FileOnlyOld, other, inUse_.folder + "/" + otherName, ""));
+      oneSide.push_back(OnlyIn(diff::Change::FileOnlyNew, site_.format, "", files[0]));
     }
     if (hasSummer) {
       if (!Compare(RecordKind::Som, files[1], {}, listing, page)) return false;
     } else {
-      diff::Difference d = OnlyIn(diff::Change::FileOnlyNew, RecordKind::Som, "", files[1]);
-      Count(d);
-      oneSide.push_back(diff::ListingLines({d}).front());
+      oneSide.push_back(OnlyIn(diff::Change::FileOnlyNew, RecordKind::Som, "", files[1]));
     }
-    listing.insert(listing.end(), oneSide.begin(), oneSide.end());
-    if (!oneSide.empty()) page.Listing(oneSide);
+    if (!oneSide.empty()) {
+      for (const diff::Difference& d : oneSide) Count(d);
+      std::vector<std::string> lines = diff::ListingLines(oneSide);
+      listing.insert(listing.end(), lines.begin(), lines.end());
+      page.Listing(lines);
+    }
     built_.review = listing;
     std::string text;
     for (const std::string& line : listing) text += line + "\n";
