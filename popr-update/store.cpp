@@ -1,0 +1,271 @@
+#include "popr-update/store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "fileio/syscalls.h"
+#include "popr-update/checksum.h"
+#include "popr-update/disk.h"
+#include "popr-update/new_set.h"
+#include "records/kinds.h"
+
+namespace popr::update {
+
+namespace {
+
+constexpr char ManifestFile[] = "manifest.toml";
+constexpr char NewSuffix[] = ".new";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The number of a generation's name ("0002" or "0002.new"), or -1.
+long NumberOf(const std::string& name) {
+  std::string digits = EndsWith(name, NewSuffix) ? name.substr(0, name.size() - 4) : name;
+  if (digits.empty() || digits.size() > 9) return -1;
+  long number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool IsSealedName(const std::string& name) { return NumberOf(name) >= 0 && !EndsWith(name, NewSuffix); }
+
+// The record files a serial can have: a zones file of either kind, and the
+// summer file.
+std::vector<std::string> SerialFiles(const std::string& serial) {
+  std::vector<std::string> names;
+  for (RecordKind kind : {RecordKind::Tmz, RecordKind::Tzn, RecordKind::Som}) {
+    names.push_back("popr_" + serial + "." + KindName(kind));
+  }
+  return names;
+}
+
+}  // namespace
+
+Store::Store(const Site& site) : site_(site) {
+  state_ = site.layout == Layout::Files ? site.folder + "/.popr-update" : site.folder + ".popr-update";
+}
+
+std::string Store::LinkTargetOf(const std::string& name) const {
+  return BaseName(state_) + "/generations/" + name;
+}
+
+bool Store::Exists() const { return Look(state_).has_value(); }
+
+void Store::Create() const {
+  if (site_.layout == Layout::Files && !LookThrough(site_.folder)) {
+    MakeFolder(site_.folder);
+    SyncFolder(FolderOf(site_.folder));
+  }
+  if (!Exists()) {
+    MakeFolder(state_);
+    SyncFolder(FolderOf(state_));
+  }
+  CheckDevice();
+  if (!Look(Generations())) {
+    MakeFolder(Generations());
+    SyncFolder(state_);
+  }
+}
+
+void Store::CheckDevice() const {
+  // The files layout renames within FOLDER; the link layout renames the
+  // link in FOLDER's own folder, and the real folder into the state folder.
+  std::string beside = site_.layout == Layout::Files ? site_.folder : FolderOf(site_.folder);
+  std::optional<struct stat> there = LookThrough(beside);
+  std::optional<struct stat> state = LookThrough(state_);
+  if (!there) throw FileFailure(beside, ENOENT);
+  if (!state) throw FileFailure(state_, ENOENT);
+  if (there->st_dev != state->st_dev) {
+    throw Failure(state_ + ": on another file system than " + beside +
+                  ": a set cannot be put in place by rename from there");
+  }
+}
+
+std::vector<std::string> Store::Names() const {
+  std::vector<std::string> names;
+  for (const std::string& name : List(Generations())) {
+    if (IsSealedName(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return NumberOf(a) < NumberOf(b); });
+  return names;
+}
+
+Manifest Store::ReadManifest(const std::string& name) const {
+  std::string path = GenerationPath(name) + "/" + ManifestFile;
+  return ManifestOf(ReadBytes(path), path);
+}
+
+void Store::WriteManifest(const Manifest& manifest) const {
+  ReplaceWhole(GenerationPath(manifest.name) + "/" + ManifestFile, ToToml(manifest));
+}
+
+State Store::ReadState() const {
+  if (!Look(StateFile())) return State{};
+  return StateOf(ReadBytes(StateFile()), StateFile());
+}
+
+void Store::WriteState(const State& state) const { ReplaceWhole(StateFile(), ToToml(state)); }
+
+std::string Store::NextName() const {
+  long last = 0;
+  for (const std::string& name : List(Generations())) last = std::max(last, NumberOf(name));
+  char name[24];
+  std::snprintf(name, sizeof name, "%04ld", last + 1);
+  return name;
+}
+
+std::optional<Manifest> Store::PendingPlan() const {
+  State state = ReadState();
+  long current = state.current.empty() ? -1 : NumberOf(state.current);
+  std::vector<std::string> names = Names();
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (NumberOf(*name) <= current) break;
+    Manifest manifest = ReadManifest(*name);
+    if (manifest.origin == "plan" && manifest.applied.empty()) return manifest;
+  }
+  return std::nullopt;
+}
+
+Checksums Store::RecordFilesIn(const std::string& folder) const {
+  Checksums sums;
+  for (const std::string& name : SerialFiles(site_.serial)) {
+    std::string path = folder + "/" + name;
+    if (LookThrough(path)) sums[name] = Sha256(ReadBytes(path));
+  }
+  return sums;
+}
+
+void Store::Seal(Manifest& manifest, const std::vector<std::string>& recordFiles) const {
+  std::string made = GenerationPath(manifest.name) + NewSuffix;
+  manifest.files.clear();
+  for (const std::string& name : recordFiles) {
+    std::string path = made + "/" + name;
+    std::string bytes = ReadBytes(path);
+    std::optional<struct stat> status = Look(path);
+    if (!status) throw FileFailure(path, ENOENT);
+    manifest.files.push_back(
+        RecordFileEntry{name, static_cast<int64_t>(bytes.size()), status->st_mode & 07777, Sha256(bytes)});
+  }
+  for (const std::string& name : List(made)) Sync(made + "/" + name);
+  WriteNew(made + "/" + ManifestFile, ToToml(manifest), Ownership{0644, std::nullopt, std::nullopt});
+  SyncFolder(made);
+  Rename(made, GenerationPath(manifest.name));
+  SyncFolder(Generations());
+}
+
+Manifest Store::Adopt(const Checksums& inUse) const {
+  Manifest manifest;
+  manifest.name = NextName();
+  manifest.made = Now();
+  manifest.origin = "adopted";
+  manifest.serial = site_.serial;
+  manifest.format = inUse.count("popr_" + site_.serial + ".tzn") != 0 ? "tzn" : "tmz";
+  std::string made = GenerationPath(manifest.name) + NewSuffix;
+  MakeFolder(made);
+  std::vector<std::string> names;
+  for (const auto& [name, sum] : inUse) names.push_back(name);
+  std::vector<std::string> copied = names;
+  for (const char* table : {ZonesTableFile, SummerTableFile}) {
+    if (LookThrough(site_.folder + "/" + table)) copied.push_back(table);
+  }
+  for (const std::string& name : copied) {
+    std::string from = site_.folder + "/" + name;
+    std::optional<struct stat> status = LookThrough(from);
+    mode_t mode = status ? status->st_mode & 07777 : 0644;
+    WriteNew(made + "/" + name, ReadBytes(from), Ownership{mode, std::nullopt, std::nullopt});
+  }
+  Seal(manifest, names);
+  State state = ReadState();
+  WriteState(State{manifest.name, state.current});
+  return manifest;
+}
+
+std::vector<std::string> Store::Prune() const {
+  State state = ReadState();
+  std::vector<std::string> names = Names();
+  std::vector<std::string> removed;
+  size_t left = names.size();
+  for (const std::string& name : names) {
+    if (left <= static_cast<size_t>(site_.keep)) break;
+    if (name == state.current || name == state.predecessor) continue;
+    RemoveTree(GenerationPath(name));
+    removed.push_back(name);
+    --left;
+  }
+  if (!removed.empty()) SyncFolder(Generations());
+  return removed;
+}
+
+void Store::TidyUp() const {
+  if (!Look(Generations())) return;
+  bool removed = false;
+  for (const std::string& name : List(Generations())) {
+    if (EndsWith(name, NewSuffix)) {
+      RemoveTree(GenerationPath(name));
+      removed = true;
+    } else if (IsSealedName(name)) {
+      RemoveFile(GenerationPath(name) + "/" + ManifestFile + NewSuffix);
+    }
+  }
+  if (removed) SyncFolder(Generations());
+  for (const std::string& file : {StateFile(), JournalFile()}) RemoveFile(file + NewSuffix);
+}
+
+Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
+  fd_ = OsOpen(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw FileFailure(path, errno);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (OsFlock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) {
+      OsClose(fd_);
+      throw FileFailure(path, err);
+    }
+    if (stopped()) {
+      OsClose(fd_);
+      throw Failure(path + ": interrupted while waiting for the lock");
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= waitSeconds) {
+      std::string holder;
+      char text[32];
+      ssize_t got = OsRead(fd_, text, sizeof text - 1);
+      if (got > 0) holder.assign(text, static_cast<size_t>(got));
+      while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+      OsClose(fd_);
+      throw Failure(path + ": held by process " + (holder.empty() ? "(unknown)" : holder) +
+                    (waitSeconds > 0 ? ", after " + std::to_string(waitSeconds) + " s" : "") +
+                    " (--wait SECONDS waits for it)");
+    }
+    timespec pause{0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  std::string pid = std::to_string(getpid()) + "\n";
+  if (OsFtruncate(fd_, 0) != 0 || OsWrite(fd_, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
+    int err = errno;
+    OsClose(fd_);
+    throw FileFailure(path, err);
+  }
+}
+
+Lock::~Lock() {
+  if (fd_ >= 0) OsClose(fd_);
+}
+
+}  // namespace popr::update
