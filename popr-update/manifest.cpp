@@ -65,7 +65,9 @@ class Fields {
   void Tables(const char* key, Read read) const {
     const toml::node* node = table_.get(key);
     if (node == nullptr) return;
-    if (!node->is_array_of_tables()) Missing(key, "a list of tables");
+    if (!node->is_array() || (!node->as_array()->empty() && !node->is_array_of_tables())) {
+      Missing(key, "a list of tables");
+    }
     for (const toml::node& item : *node->as_array()) read(Fields(*item.as_table(), source_));
   }
   const toml::table* Table(const char* key) const {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "popr-update/checksum.h"
@@ -14,9 +15,12 @@ namespace {
 
 constexpr char Files[] = "files";
 constexpr char Link[] = "link";
+constexpr std::string_view CopySuffix = ".popr-new";
 
-std::string Beside(const Store& store, const std::string& name) { return store.Folder() + "/." + name + ".popr-new"; }
-std::string NewLink(const Store& store) { return store.Folder() + ".popr-new"; }
+std::string Beside(const Store& store, const std::string& name) {
+  return store.Folder() + "/." + name + std::string(CopySuffix);
+}
+std::string NewLink(const Store& store) { return store.Folder() + std::string(CopySuffix); }
 
 // The checksum of the file name in the folder TALVIK reads, empty when
 // there is none.
@@ -54,7 +58,7 @@ void Finish(const Store& store, const Journal& journal) {
 bool RemoveCopies(const Store& store) {
   bool removed = false;
   for (const std::string& name : List(store.Folder())) {
-    if (name.size() > 10 && name[0] == '.' && name.compare(name.size() - 10, 10, ".popr-new") == 0) {
+    if (name.size() > CopySuffix.size() + 1 && name[0] == '.' && name.ends_with(CopySuffix)) {
       removed = RemoveFile(store.Folder() + "/" + name) || removed;
     }
   }
