@@ -59,7 +59,7 @@ class Commands {
     store_.Create();
     Lock lock(store_.LockFile(), request_.waitSeconds, Stopped);
     Recover();
-    if (program_.BreakCame()) return program_.Finish();
+    if (program_.BreakCame()) return program_.Status();
     Checksums inUse = store_.InUse();
     std::optional<Manifest> current = Current(inUse, true);
     SetInUse use;
@@ -78,7 +78,7 @@ class Commands {
     if (!built_ok || program_.BreakCame()) {
       RemoveTree(folder);
       for (const std::string& line : trouble) program_.Message(line);
-      return program_.Finish(cli::Trouble);
+      return cli::Trouble;
     }
     for (const std::string& finding : built.findings) program_.Message(finding);
     Checksums made = store_.RecordFilesIn(folder);
@@ -87,7 +87,7 @@ class Commands {
       RemoveTree(folder);
       SyncFolder(store_.Generations());
       program_.Out().Put("nothing would change: the set in use (" + current->name + ") is the same\n");
-      return program_.Finish(cli::Done);
+      return cli::Done;
     }
     Manifest plan;
     plan.name = name;
@@ -106,7 +106,7 @@ class Commands {
     program_.Out().Put("plan " + name + ": " + Differences(plan.differences) + " against " +
                        (current ? current->name : "no set in use") +
                        (plan.secondLook.empty() ? "" : "; a second look: " + Joined(plan.secondLook)) + "\n");
-    return program_.Finish(cli::Found);
+    return cli::Found;
   }
 
   int Apply() {
@@ -114,12 +114,12 @@ class Commands {
     OpenExisting();
     Lock lock(store_.LockFile(), request_.waitSeconds, Stopped);
     Recover();
-    if (program_.BreakCame()) return program_.Finish();
+    if (program_.BreakCame()) return program_.Status();
     Manifest plan = PlanToApply();
     State state = store_.ReadState();
     if (plan.name == state.current) {
       program_.Out().Put("plan " + plan.name + " is in use already in " + site_.folder + "\n");
-      return program_.Finish(cli::Done);
+      return cli::Done;
     }
     Checksums inUse = store_.InUse();
     if (inUse != plan.baseFiles) {
@@ -142,13 +142,13 @@ class Commands {
     if (!plan.baseName.empty()) from = store_.ReadManifest(plan.baseName);
     if (!Confirm("Put plan " + plan.name + " in place in " + site_.folder + "?")) {
       program_.Out().Put("plan " + plan.name + " is left pending\n");
-      return program_.Finish(cli::Done);
+      return cli::Done;
     }
     Switch(store_, from, plan);
     program_.Out().Put("plan " + plan.name + " is in place in " + site_.folder + ": " + Joined(Names(plan.Files()), " ") +
                        "\n");
     Pruned();
-    return program_.Finish(cli::Done);
+    return cli::Done;
   }
 
   int Rollback() {
@@ -156,7 +156,7 @@ class Commands {
     OpenExisting();
     Lock lock(store_.LockFile(), request_.waitSeconds, Stopped);
     Recover();
-    if (program_.BreakCame()) return program_.Finish();
+    if (program_.BreakCame()) return program_.Status();
     State state = store_.ReadState();
     if (state.predecessor.empty()) {
       throw Failure(store_.StateFile() + ": no generation before " +
@@ -170,13 +170,13 @@ class Commands {
     Manifest back = store_.ReadManifest(state.predecessor);
     if (!Confirm("Put generation " + back.name + " back in place in " + site_.folder + "?")) {
       program_.Out().Put("generation " + current.name + " stays in place\n");
-      return program_.Finish(cli::Done);
+      return cli::Done;
     }
     Switch(store_, current, back);
     program_.Out().Put("generation " + back.name + " is in place in " + site_.folder + " again: " +
                        Joined(Names(back.Files()), " ") + " (" + current.name + " is kept)\n");
     Pruned();
-    return program_.Finish(cli::Done);
+    return cli::Done;
   }
 
   int Status() {
@@ -187,7 +187,7 @@ class Commands {
       lock.emplace(store_.LockFile(), request_.waitSeconds, Stopped);
       Recover();
     }
-    if (program_.BreakCame()) return program_.Finish();
+    if (program_.BreakCame()) return program_.Status();
     State state = store_.Exists() ? store_.ReadState() : State{};
     Checksums inUse = LookThrough(site_.folder) ? store_.InUse() : Checksums{};
     std::optional<Manifest> current;
@@ -251,7 +251,7 @@ class Commands {
       }
       program_.Out().Put(text);
     }
-    return program_.Finish(whole ? cli::Done : cli::Found);
+    return whole ? cli::Done : cli::Found;
   }
 
   int History() {
@@ -262,7 +262,7 @@ class Commands {
       lock.emplace(store_.LockFile(), request_.waitSeconds, Stopped);
       Recover();
     }
-    if (program_.BreakCame()) return program_.Finish();
+    if (program_.BreakCame()) return program_.Status();
     State state = store_.Exists() ? store_.ReadState() : State{};
     std::optional<Manifest> pending = store_.Exists() ? store_.PendingPlan() : std::nullopt;
     std::vector<std::string> names = store_.Exists() ? store_.Names() : std::vector<std::string>{};
@@ -290,7 +290,7 @@ class Commands {
       text = Json(toml::table{{"folder", site_.folder}, {"generations", std::move(generations)}});
     }
     program_.Out().Put(text);
-    return program_.Finish(cli::Done);
+    return cli::Done;
   }
 
  private:
@@ -406,15 +406,17 @@ class Commands {
 int RunCommand(cli::Program& program, const Site& site, const Request& request) {
   Commands commands(program, site, request);
   try {
+    // Each command has let its lock go when it returns, so that nothing is
+    // left to go wrong after the end of the run.
     if (request.command == "plan") {
       if (!request.operands.empty()) return program.UsageMistake("plan takes no operands");
       if (request.build == nullptr) throw Failure("no way to build a set");
-      return commands.Plan();
+      return program.Finish(commands.Plan());
     }
-    if (request.command == "apply") return commands.Apply();
-    if (request.command == "rollback") return commands.Rollback();
-    if (request.command == "status") return commands.Status();
-    if (request.command == "history") return commands.History();
+    if (request.command == "apply") return program.Finish(commands.Apply());
+    if (request.command == "rollback") return program.Finish(commands.Rollback());
+    if (request.command == "status") return program.Finish(commands.Status());
+    if (request.command == "history") return program.Finish(commands.History());
     return program.UsageMistake(request.command.empty() ? "a command is missing (plan, apply, rollback, status, history)"
                                                         : "no command " + request.command);
   } catch (const Failure& failure) {

@@ -40,6 +40,8 @@ void Close(int fd, const std::string& path) {
   if (OsClose(fd) != 0) throw FileFailure(path, errno);
 }
 
+}  // namespace
+
 void WriteAllOf(int fd, const std::string& path, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = Again([&] { return OsWrite(fd, bytes.data(), bytes.size()); });
@@ -51,8 +53,6 @@ void WriteAllOf(int fd, const std::string& path, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
 }
-
-}  // namespace
 
 Failure FileFailure(const std::string& path, int err) { return Failure(path + ": " + std::strerror(err)); }
 

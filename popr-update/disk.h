@@ -53,6 +53,8 @@ struct Ownership {
   std::optional<gid_t> group;
 };
 
+// Writes all of bytes to fd, open on path; a failed write closes fd.
+void WriteAllOf(int fd, const std::string& path, std::string_view bytes);
 // Creates path (which must not exist: O_EXCL) with bytes and ownership,
 // synced and closed.
 void WriteNew(const std::string& path, std::string_view bytes, const Ownership& ownership);

@@ -225,7 +225,9 @@ void Store::TidyUp() const {
 }
 
 Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
-  fd_ = OsOpen(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Locked through a handle that writes nothing; the holder's number is
+  // written through another, closed at once.
+  fd_ = OsOpen(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) throw FileFailure(path, errno);
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -256,12 +258,24 @@ Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
     timespec pause{0, 50 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-  std::string pid = std::to_string(getpid()) + "\n";
-  if (OsFtruncate(fd_, 0) != 0 || OsWrite(fd_, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
-    int err = errno;
+  auto fail = [&](int err) {
     OsClose(fd_);
     throw FileFailure(path, err);
+  };
+  int pid = OsOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
+  if (pid < 0) fail(errno);
+  if (OsFtruncate(pid, 0) != 0) {
+    int err = errno;
+    OsClose(pid);
+    fail(err);
   }
+  try {
+    WriteAllOf(pid, path, std::to_string(getpid()) + "\n");
+  } catch (const Failure&) {
+    OsClose(fd_);
+    throw;
+  }
+  if (OsClose(pid) != 0) fail(errno);
 }
 
 Lock::~Lock() {

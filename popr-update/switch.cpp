@@ -122,13 +122,13 @@ void CompleteFiles(const Store& store, const Journal& journal) {
 
 void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const Manifest& to) {
   Journal journal = JournalOfFiles(store, from, to);
+  State before = store.ReadState();
   try {
     for (const JournalFile& file : journal.files) {
       WriteNew(Beside(store, file.name), ReadBytes(store.GenerationPath(to.name) + "/" + file.name),
                Ownership{file.mode, file.owner, file.group});
     }
     SyncFolder(store.Folder());
-    WriteJournal(store, journal);
   } catch (const Failure&) {
     try {
       RemoveCopies(store);
@@ -137,7 +137,10 @@ void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const 
     }
     throw;
   }
+  // From the journal's rename on (its sync may fail after it), a failure is
+  // undone: a journal left behind would have the next run finish the switch.
   try {
+    WriteJournal(store, journal);
     for (const JournalFile& file : journal.files) Rename(Beside(store, file.name), store.Folder() + "/" + file.name);
     for (const std::string& name : journal.remove) RemoveFile(store.Folder() + "/" + name);
     SyncFolder(store.Folder());
@@ -145,6 +148,8 @@ void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const 
   } catch (const Failure& failure) {
     try {
       UndoFiles(store, journal);
+      // The state may have been renamed into place before its sync failed.
+      store.WriteState(before);
       RemoveFile(store.JournalFile());
       SyncFolder(store.StateFolder());
     } catch (const Failure& again) {
@@ -208,13 +213,15 @@ void UndoLink(const Store& store, const Journal& journal) {
 void SwitchLink(const Store& store, const std::optional<Manifest>& from, const Manifest& to) {
   std::optional<struct stat> folder = Look(store.Folder());
   Journal journal{from ? from->name : "", to.name, Link, {}, {}, folder && S_ISDIR(folder->st_mode)};
-  WriteJournal(store, journal);
+  State before = store.ReadState();
   try {
+    WriteJournal(store, journal);
     PointLink(store, to.name);
     store.WriteState(State{to.name, journal.from});
   } catch (const Failure& failure) {
     try {
       UndoLink(store, journal);
+      store.WriteState(before);
       RemoveFile(store.JournalFile());
       SyncFolder(store.StateFolder());
     } catch (const Failure& again) {

@@ -1,6 +1,8 @@
 #include "tests/support/companion_sweep.h"
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -65,6 +67,7 @@ class Sweeper {
   // One faulted run, and what it must have ended with.
   void Run(const Fault& fault, const Call& call) {
     StreamsResult run;
+    if (sweep_.prepare) sweep_.prepare();
     {
       FaultFake fake;
       fake.Arm(fault);
@@ -77,6 +80,7 @@ class Sweeper {
       if (!ok) Broke(fault, "status " + std::to_string(run.status) + ", not " + wanted + "; " + run.err);
     };
     bool unchanged = false;
+    bool foundNothing = false;
     bool standardStream = (call.op == Op::Write || call.op == Op::Close) && (call.fd == 1 || call.fd == 2);
     if (fault.kind == Fault::Kind::Break) {
       expectStatus(run.status == 130, "130");
@@ -98,6 +102,24 @@ class Sweeper {
           }
         }
         NamesOnly(fault, added, nullptr);
+      }
+    } else if (InFolder(call)) {
+      // A look-up, or a removal of what may not be there.
+      bool lookUp = (call.op == Op::Open && (call.flags & O_CREAT) == 0) || call.op == Op::Stat ||
+                    call.op == Op::Lstat || call.op == Op::Readlink || call.op == Op::Unlink ||
+                    call.op == Op::Rmdir;
+      foundNothing = lookUp && (fault.err == ENOENT || fault.err == ENOTDIR);
+      if (call.op == Op::Close && (call.openFlags & O_ACCMODE) == O_RDONLY) {
+        unchanged = true;
+      } else if (!foundNothing) {
+        expectStatus(run.status == 2, "2");
+        bool named = false;
+        for (const std::string& line : added) {
+          bool program = line.rfind(std::string(sweep_.program) + ": ", 0) == 0;
+          named = named || (program && (line.find(call.path) != std::string::npos ||
+                                        (!call.to.empty() && line.find(call.to) != std::string::npos)));
+        }
+        if (!named) Broke(fault, "no message names " + call.path + ": " + Joined(added));
       }
     } else if (auto output = sweep_.outputs.find(call.path); output != sweep_.outputs.end()) {
       expectStatus(run.status == 2, "2");
@@ -122,8 +144,11 @@ class Sweeper {
       expectStatus(run.status == clean_.status, std::to_string(clean_.status) + " (as clean)");
       if (run.err != clean_.err) Broke(fault, "standard error '" + run.err + "', not '" + clean_.err + "'");
     }
+    if (sweep_.check) {
+      if (std::string wrong = sweep_.check(!foundNothing); !wrong.empty()) Broke(fault, wrong);
+    }
     // What a run presents as done is all of it.
-    if ((run.status == 0 || run.status == clean_.status) && run.status != 130 &&
+    if (!foundNothing && (run.status == 0 || run.status == clean_.status) && run.status != 130 &&
         !(call.op == Op::Write && fault.err == EPIPE) && run.out != clean_.out) {
       Broke(fault, "status " + std::to_string(run.status) + " with another standard output");
     }
@@ -132,6 +157,15 @@ class Sweeper {
   int Runs() const { return runs_; }
 
  private:
+  bool InFolder(const Call& call) const {
+    for (const std::string& folder : sweep_.folders) {
+      for (const std::string* path : {&call.path, &call.to}) {
+        if (path->rfind(folder + "/", 0) == 0 || *path == folder || path->rfind(folder + ".", 0) == 0) return true;
+      }
+    }
+    return false;
+  }
+
   void Broke(const Fault& fault, const std::string& why) { broken_.push_back(Describe(fault) + ": " + why); }
 
   // The files of the run that line names.
@@ -180,6 +214,7 @@ std::vector<std::string> SweepCompanion(const CompanionSweep& sweep, int& calls,
   std::vector<std::string> broken;
   StreamsResult clean;
   std::vector<Call> log;
+  if (sweep.prepare) sweep.prepare();
   {
     FaultFake fake;
     fake.KeepLog();

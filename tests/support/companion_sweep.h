@@ -25,8 +25,20 @@
 // failed standard stream name none. Whenever a run ends with 0 or with the
 // clean run's status, its standard output is the clean one: nothing
 // half-written is presented as complete. No run may crash or hang.
+//
+// A program that keeps files of its own in folders (popr-update's state,
+// and the folder it puts files in) names them: every call on a path in
+// such a folder that fails (a sync, a rename, a link, a lock, ...) must
+// end with 2 and a message naming that path (either name of a rename),
+// but a failed close of a file only read changes nothing, and a look-up or
+// a removal that finds nothing (ENOENT, ENOTDIR) may be taken for a file
+// that is not there. Such a program's runs change what they find: prepare
+// puts it back before each run, and check says what is wrong with what a
+// run left (strict: but after a look-up that was made to find nothing,
+// which may make the program take what is there for something else).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +56,10 @@ struct CompanionSweep {
   std::map<std::string, std::string> outputs = {};
   // The inputs whose absence is something the run finds (status 1).
   std::set<std::string> foundWhenMissing = {};
+  // The folders it keeps files of its own in.
+  std::vector<std::string> folders = {};
+  std::function<void()> prepare = {};
+  std::function<std::string(bool strict)> check = {};
 };
 
 // The broken expectations, one line each ("read#2 EIO: status 0, not 2");

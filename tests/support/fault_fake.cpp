@@ -215,7 +215,10 @@ const Fault* FaultFake::Hit(Op op, int fd, const char* path, const char* to) {
 }
 
 void FaultFake::Note(Op op, int fd, const char* path, const Details& details, long result) {
-  if (op == Op::Open && result >= 0) opened_[static_cast<int>(result)] = path;
+  if (op == Op::Open && result >= 0) {
+    opened_[static_cast<int>(result)] = path;
+    openFlags_[static_cast<int>(result)] = details.flags;
+  }
   if (!keepLog_) return;
   std::string name;
   if (path != nullptr) {
@@ -228,6 +231,7 @@ void FaultFake::Note(Op op, int fd, const char* path, const Details& details, lo
   Call call{op, TakesPath(op) && op != Op::Open ? -1 : callFd, name, details.count, result};
   if (details.to != nullptr) call.to = details.to;
   call.flags = details.flags;
+  if (auto flags = openFlags_.find(callFd); flags != openFlags_.end()) call.openFlags = flags->second;
   if (keepBytes_ && op == Op::Write && result > 0) {
     call.bytes.assign(static_cast<const char*>(details.bytes), static_cast<size_t>(result));
   }

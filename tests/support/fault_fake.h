@@ -93,7 +93,8 @@ void PrintTo(const Fault& fault, std::ostream* os);
 // or the name a descriptor was opened by; to is a rename's second name or a
 // link's target; count is the byte count of a read or write; flags are an
 // open's, a rename's or a lock's flags, or the mode of a mkdir or fchmod;
-// bytes are what a write took, when the log keeps them.
+// bytes are what a write took, when the log keeps them; openFlags are the
+// flags of the open that gave the descriptor.
 struct Call {
   Op op;
   int fd;
@@ -103,6 +104,7 @@ struct Call {
   std::string to = {};
   long flags = 0;
   std::string bytes = {};
+  long openFlags = 0;
 };
 
 class FaultFake {
@@ -190,6 +192,7 @@ class FaultFake {
   bool keepBytes_ = false;
   std::vector<Call> log_;
   std::map<int, std::string> opened_;  // descriptor -> the path it was opened by
+  std::map<int, long> openFlags_;      // and the flags it was opened with
 };
 
 }  // namespace popr::testkit
