@@ -74,10 +74,16 @@ class Commands {
     MakeFolder(folder);
     BuiltSet built;
     std::vector<std::string> trouble;
-    bool built_ok = request_.build(site_, use, folder, built, trouble);
-    if (!built_ok || program_.BreakCame()) {
+    bool builtOk = request_.build(site_, use, folder, built, trouble);
+    if (!builtOk || program_.BreakCame()) {
       RemoveTree(folder);
       for (const std::string& line : trouble) program_.Message(line);
+      // A build that a break stopped says nothing: popr's run took the
+      // break as its own end.
+      if (!builtOk && trouble.empty() && !program_.BreakCame()) {
+        program_.Message("interrupted");
+        return cli::Interrupted;
+      }
       return cli::Trouble;
     }
     for (const std::string& finding : built.findings) program_.Message(finding);
@@ -420,7 +426,9 @@ int RunCommand(cli::Program& program, const Site& site, const Request& request) 
     return program.UsageMistake(request.command.empty() ? "a command is missing (plan, apply, rollback, status, history)"
                                                         : "no command " + request.command);
   } catch (const Failure& failure) {
-    program.Message(failure.what());
+    // After a break, what it stopped is not trouble to report: the run was
+    // interrupted, which Finish says.
+    if (!program.BreakCame()) program.Message(failure.what());
     return program.Finish(cli::Trouble);
   } catch (const std::bad_alloc&) {
     program.Message("out of memory");

@@ -61,7 +61,8 @@ TEST_P(UpdateSweep, EveryFailedCallEndsAsTheMannersSay) {
   std::vector<std::string> args = {"--site", dir.Path("site.toml")};
   args.insert(args.end(), c.args.begin(), c.args.end());
   testkit::CompanionSweep sweep{"popr-update", RunUpdate, args, {}};
-  sweep.folders = {dir.Dir()};
+  // The plan's build works in the new generation's folder.
+  sweep.folders = {dir.Dir(), "."};
   sweep.prepare = [&] {
     dir.Clear();
     std::filesystem::copy(made.Dir(), dir.Dir(),

@@ -24,7 +24,8 @@ EOF
 chmod +x "$tmp/bin/popr-tzdb" "$tmp/bin/popr-check"
 PATH=$tmp/bin:$PATH
 cd "$tmp/work" || exit 1
-touch zones.txt SUMMER.TXT notes.md README review.html popr_1.tmz popr_2.TZN popr_1.som tables/old.tmz tables/old.txt
+touch zones.txt SUMMER.TXT notes.md README review.html popr_1.tmz popr_2.TZN popr_1.som tables/old.tmz tables/old.txt \
+  site.toml
 
 # shellcheck source=/dev/null
 source "$completion" || exit 1
@@ -73,7 +74,7 @@ dump/in_a_folder                  |popr-dump tables/|tables/old.tmz
 dump/after_a_file                 |popr-dump popr_1.tmz p|popr_1.som popr_1.tmz popr_2.TZN
 dump/kinds                        |popr-dump --kind |som tmz tzn
 dump/kind_by_prefix               |popr-dump --kind t|tmz tzn
-dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN review.html tables zones.txt
+dump/any_file_with_a_kind         |popr-dump --kind tmz |README SUMMER.TXT notes.md popr_1.som popr_1.tmz popr_2.TZN review.html site.toml tables zones.txt
 dump/names_table                  |popr-dump --names |SUMMER.TXT tables zones.txt
 dump/files_after_double_dash      |popr-dump -- -|
 check/options                     |popr-check -|--help --ignore --json --summer --version --werror --zones -q
@@ -104,6 +105,16 @@ diff/names_tables                 |popr-diff --old-names |SUMMER.TXT tables zone
 diff/new_names_table              |popr-diff --new-names z|zones.txt
 diff/kinds                        |popr-diff --kind |som tmz tzn
 diff/page                         |popr-diff --html |review.html tables
+update/commands                   |popr-update |apply history plan rollback status
+update/command_by_prefix          |popr-update r|rollback
+update/options                    |popr-update --|--accept --help --json --site --version --wait --yes
+update/used_option_not_again      |popr-update --yes --|--accept --help --json --site --version --wait
+update/site_file                  |popr-update --site |site.toml tables
+update/command_after_options      |popr-update --site site.toml --wait 5 p|plan
+update/nothing_after_the_command  |popr-update status |
+update/seconds_get_nothing        |popr-update --wait |
+update/items                      |popr-update --accept r|removed renumbered
+update/more_items                 |popr-update --accept first-set,s|first-set,summer-emptied
 '
 while IFS='|' read -r name line expected; do
   name=${name// /}

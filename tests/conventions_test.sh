@@ -48,6 +48,23 @@ printf 'TMZ\r\n#1 A\r\n4\r\n01.04.1981\r\n4\r\n' > split.txt  # the corrections 
 } > full.txt
 printf 'TMZ\r\n#1 A\r\n3\r\n#2 B\r\n3\r\n' > two.txt
 mapfile -t zones < <("$build/popr-tzdb/popr-tzdb" list 2> /dev/null)
+# popr-update's sites, on hand-kept tables: one with nothing in use, one
+# whose tables' set is in use already (kept as a generation: a note), one
+# that a plan is made for, and one whose review of 10,000 zones outlasts
+# what a pipe holds.
+: > summer.txt
+{
+  printf 'TMZ\r\n'
+  for ((k = 1; k <= 10000; k++)); do printf '#%d Zone%d\r\n3\r\n' "$k" "$k"; done
+} > wide.txt
+sed 's/^3\r$/4\r/' wide.txt > wide2.txt
+for site in none:clean kept:clean plan:clean break:wide2; do
+  mkdir "site-${site%%:*}"
+  printf 'folder = "site-%s"\nserial = "1"\nzones-table = "%s.txt"\nsummer-table = "summer.txt"\n' \
+    "${site%%:*}" "${site#*:}" > "site-${site%%:*}.toml"
+done
+(cd site-kept && "$build/popr/popr" 1 ../clean ../summer > /dev/null)
+(cd site-break && "$build/popr/popr" 1 ../wide ../summer > /dev/null)
 
 # How the situations happen to a program: a function for each program,
 # situation_PROGRAM, that sets for the situation $1
@@ -93,6 +110,16 @@ situation_popr-tzdb() {
     found) args=(zones Nowhere/Zone) ;;
     file) args=(zones Europe/Berlin) env=("TZDIR=$tmp/none") file=$tmp/none ;;
     pipe | break) args=(zones "${zones[@]}" "${zones[@]}" "${zones[@]}" "${zones[@]}" "${zones[@]}") ;;
+    *) return 1 ;;
+  esac
+}
+situation_popr-update() {
+  case $1 in
+    done | output | pipe) args=(--site site-none.toml status) ;;
+    notes) args=(--site site-kept.toml plan) ;;
+    found) args=(--site site-plan.toml plan) ;;
+    file) args=(--site missing.toml status) file=missing.toml ;;
+    break) args=(--site site-break.toml plan) ;;
     *) return 1 ;;
   esac
 }

@@ -84,6 +84,9 @@ class Sweeper {
     bool standardStream = (call.op == Op::Write || call.op == Op::Close) && (call.fd == 1 || call.fd == 2);
     if (fault.kind == Fault::Kind::Break) {
       expectStatus(run.status == 130, "130");
+    } else if (fault.kind == Fault::Kind::Short && InFolder(call) && run.status == 2) {
+      // popr's run takes a short write of a record for a full disk.
+      NamesInFolder(fault, call, added);
     } else if (fault.kind != Fault::Kind::Fail) {
       unchanged = true;
     } else if (standardStream) {
@@ -109,17 +112,12 @@ class Sweeper {
                     call.op == Op::Lstat || call.op == Op::Readlink || call.op == Op::Unlink ||
                     call.op == Op::Rmdir;
       foundNothing = lookUp && (fault.err == ENOENT || fault.err == ENOTDIR);
-      if (call.op == Op::Close && (call.openFlags & O_ACCMODE) == O_RDONLY) {
+      bool readOnly = call.op == Op::Close && (call.openFlags & O_ACCMODE) == O_RDONLY;
+      if (readOnly && run.status != 2) {
         unchanged = true;
       } else if (!foundNothing) {
         expectStatus(run.status == 2, "2");
-        bool named = false;
-        for (const std::string& line : added) {
-          bool program = line.rfind(std::string(sweep_.program) + ": ", 0) == 0;
-          named = named || (program && (line.find(call.path) != std::string::npos ||
-                                        (!call.to.empty() && line.find(call.to) != std::string::npos)));
-        }
-        if (!named) Broke(fault, "no message names " + call.path + ": " + Joined(added));
+        NamesInFolder(fault, call, added);
       }
     } else if (auto output = sweep_.outputs.find(call.path); output != sweep_.outputs.end()) {
       expectStatus(run.status == 2, "2");
@@ -157,13 +155,30 @@ class Sweeper {
   int Runs() const { return runs_; }
 
  private:
+  // Whether call is on a path in one of the sweep's folders ("." holds
+  // every relative path).
   bool InFolder(const Call& call) const {
     for (const std::string& folder : sweep_.folders) {
       for (const std::string* path : {&call.path, &call.to}) {
+        if (path->empty()) continue;
+        if (folder == "." && (*path)[0] != '/') return true;
         if (path->rfind(folder + "/", 0) == 0 || *path == folder || path->rfind(folder + ".", 0) == 0) return true;
       }
     }
     return false;
+  }
+
+  // A message of the program's names the path of call (either of a rename).
+  void NamesInFolder(const Fault& fault, const Call& call, const std::vector<std::string>& added) {
+    for (const std::string& line : added) {
+      bool program = line.rfind(std::string(sweep_.program) + ": ", 0) == 0;
+      if (program && (line.find(call.path) != std::string::npos ||
+                      (!call.to.empty() && line.find(call.to) != std::string::npos) ||
+                      (call.path == "." && line.find("the working folder") != std::string::npos))) {
+        return;
+      }
+    }
+    Broke(fault, "no message names " + call.path + ": " + Joined(added));
   }
 
   void Broke(const Fault& fault, const std::string& why) { broken_.push_back(Describe(fault) + ": " + why); }

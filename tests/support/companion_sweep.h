@@ -30,9 +30,13 @@
 // and the folder it puts files in) names them: every call on a path in
 // such a folder that fails (a sync, a rename, a link, a lock, ...) must
 // end with 2 and a message naming that path (either name of a rename),
-// but a failed close of a file only read changes nothing, and a look-up or
-// a removal that finds nothing (ENOENT, ENOTDIR) may be taken for a file
-// that is not there. Such a program's runs change what they find: prepare
+// but a failed close of a file only read changes nothing (or, where popr's
+// run reads it, ends so too), a look-up or a
+// removal that finds nothing (ENOENT, ENOTDIR) may be taken for a file that
+// is not there, and a short write may be taken for a full disk (as popr's
+// run takes it): 2 and a message naming the path. The folder "." holds the
+// relative paths (a run in a folder it changed into), "the working folder"
+// in the messages. Such a program's runs change what they find: prepare
 // puts it back before each run, and check says what is wrong with what a
 // run left (strict: but after a look-up that was made to find nothing,
 // which may make the program take what is there for something else).
