@@ -121,6 +121,22 @@ class Commands {
     Lock lock(store_.LockFile(), request_.waitSeconds, Stopped);
     Recover();
     if (program_.BreakCame()) return program_.Status();
+    if (request_.unattended) {
+      // The timer's apply: only where the site says so, and only a plan
+      // that asks for no second look; anything else waits for a person.
+      std::optional<Manifest> pending = store_.PendingPlan();
+      if (!pending) return cli::Done;
+      if (!site_.unattendedApply) {
+        program_.Message("plan " + pending->name + " waits for popr-update apply (apply = \"manual\" in " +
+                         site_.file + ")");
+        return cli::Done;
+      }
+      if (!pending->secondLook.empty()) {
+        program_.Message("plan " + pending->name + " asks for a second look (" + Joined(pending->secondLook) +
+                         "): it waits for popr-update apply");
+        return cli::Done;
+      }
+    }
     Manifest plan = PlanToApply();
     State state = store_.ReadState();
     if (plan.name == state.current) {
@@ -357,7 +373,7 @@ class Commands {
 
   // Asks on a terminal; --yes answers for a run where no one can.
   bool Confirm(const std::string& question) {
-    if (request_.yes) return true;
+    if (request_.yes || request_.unattended) return true;
     if (isatty(0) != 1) {
       throw Failure("not putting anything in place without a question: give --yes where no one can answer it");
     }

@@ -23,6 +23,7 @@ struct Request {
   int waitSeconds = 0;                // --wait
   std::vector<std::string> accept;    // --accept: second-look items
   bool json = false;                  // --json
+  bool unattended = false;            // --unattended: apply as the site allows, asking nothing
   Builder build = nullptr;
 };
 

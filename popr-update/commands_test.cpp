@@ -197,6 +197,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, Commands,
                          testing::Values(LayoutCase{"Files", Layout::Files}, LayoutCase{"Link", Layout::Link}),
                          testkit::CaseName());
 
+// The timer's apply: only where the site lets it, and only a plan that
+// asks for no second look; the others wait, said why, with status 0.
+TEST(CommandsUnattended, AppliesOnlyWhatTheSiteAndThePlanAllow) {
+  struct Row {
+    const char* name;
+    bool siteAllows;
+    std::vector<std::string> secondLook;
+    bool applied;
+    const char* said;
+  } rows[] = {
+      {"manual site", false, {}, false, "popr-update: plan 0002 waits for popr-update apply (apply = \"manual\" in "},
+      {"second look", true, {Renumbered}, false,
+       "popr-update: plan 0002 asks for a second look (renumbered): it waits for popr-update apply\n"},
+      {"allowed", true, {}, true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir dir;
+    testkit::Redirect input(0, "/dev/null", O_RDONLY);
+    Site site = MakeSite(dir.Path("talvik"), Layout::Files);
+    site.unattendedApply = row.siteAllows;
+    Put(site.folder, TmzSet(1));
+    WillBuild({TmzSet(2), row.secondLook});
+    ASSERT_EQ(Command(site, {"plan"}).status, 1);
+    testkit::StreamsResult apply = Command(site, {"apply", "--unattended"});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    EXPECT_EQ(apply.err.substr(0, std::string(row.said).size()), row.said);
+    EXPECT_EQ(InUse(site), row.applied ? TmzSet(2) : TmzSet(1));
+    EXPECT_EQ(Command(site, {"apply", "--unattended"}).status, 0) << "and again";
+  }
+}
+
 // A site that changes format: the new set's zone file goes in, the old one
 // goes, and a rollback brings it back.
 TEST(CommandsFormat, TmzSiteBecomesTznAndBack) {

@@ -99,6 +99,8 @@ Request RequestOf(const std::vector<std::string>& args) {
       request.yes = true;
     } else if (arg == "--json") {
       request.json = true;
+    } else if (arg == "--unattended") {
+      request.unattended = true;
     } else if (arg.rfind("--accept=", 0) == 0) {
       std::string items = arg.substr(9);
       for (size_t start = 0; start <= items.size();) {

@@ -44,7 +44,7 @@ bool Build(const Site& site, const SetInUse& inUse, const std::string& folder, B
 Site MakeSite(const std::string& folder, Layout layout, RecordKind format = RecordKind::Tmz, int keep = 5);
 
 // A command in-process: args are the command, its operands and the options
-// --yes, --json, --accept=ITEMS, --wait=SECONDS.
+// --yes, --json, --unattended, --accept=ITEMS, --wait=SECONDS.
 testkit::StreamsResult Command(const Site& site, const std::vector<std::string>& args);
 // The same without capturing the streams (for a forked child): the status.
 int RunQuietly(const Site& site, const std::vector<std::string>& args);

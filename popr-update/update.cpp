@@ -37,17 +37,20 @@ constexpr char Help[] =
     "                       first-set, renumbered, removed, summer-emptied,\n"
     "                       older-database\n"
     "  --json               status and history as a JSON object\n"
+    "  --unattended         apply: the pending plan, without a question, where the\n"
+    "                       site says apply = \"unattended\" and the plan asks for no\n"
+    "                       second look; else nothing (the timer's apply)\n"
     "  -h, --help           show this text\n"
     "      --version        show the version\n"
     "\n"
     "Exit status: 0 done (plan: nothing would change), 1 plan: a plan with changes,\n"
     "status: the files in use are not the generation's, 2 trouble, 130 interrupted.\n";
 
-enum OptionId { SiteOption, Yes, Wait, Accept, JsonOption };
+enum OptionId { SiteOption, Yes, Wait, Accept, JsonOption, Unattended };
 
 const std::vector<cli::OptionSpec> Specs = {
     {"site", 0, true, SiteOption}, {"yes", 'y', false, Yes},        {"wait", 0, true, Wait},
-    {"accept", 0, true, Accept},   {"json", 0, false, JsonOption},
+    {"accept", 0, true, Accept},   {"json", 0, false, JsonOption}, {"unattended", 0, false, Unattended},
 };
 
 const char* const Items[] = {FirstSet, Renumbered, Removed, SummerEmptied, OlderDatabase};
@@ -74,6 +77,7 @@ int RunUpdate(int argc, const char* const* argv) {
           case SiteOption: siteOption = value; break;
           case Yes: request.yes = true; break;
           case JsonOption: request.json = true; break;
+          case Unattended: request.unattended = true; break;
           case Wait: {
             std::string text = value;
             bool ok = !text.empty() && text.size() <= 6 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -119,6 +123,7 @@ int RunUpdate(int argc, const char* const* argv) {
   if (request.json && request.command != "status" && request.command != "history") {
     return program.UsageMistake("--json is for status and history");
   }
+  if (request.unattended && request.command != "apply") return program.UsageMistake("--unattended is for apply");
   Site site;
   std::string mistake;
   std::string file = SiteFileOf(siteOption);

@@ -107,8 +107,8 @@ diff/kinds                        |popr-diff --kind |som tmz tzn
 diff/page                         |popr-diff --html |review.html tables
 update/commands                   |popr-update |apply history plan rollback status
 update/command_by_prefix          |popr-update r|rollback
-update/options                    |popr-update --|--accept --help --json --site --version --wait --yes
-update/used_option_not_again      |popr-update --yes --|--accept --help --json --site --version --wait
+update/options                    |popr-update --|--accept --help --json --site --unattended --version --wait --yes
+update/used_option_not_again      |popr-update --yes --|--accept --help --json --site --unattended --version --wait
 update/site_file                  |popr-update --site |site.toml tables
 update/command_after_options      |popr-update --site site.toml --wait 5 p|plan
 update/nothing_after_the_command  |popr-update status |
