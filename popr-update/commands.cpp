@@ -64,8 +64,10 @@ class Commands {
     std::optional<Manifest> current = Current(inUse, true);
     SetInUse use;
     if (current) {
-      use.folder = store_.GenerationPath(current->name);
-      std::string zones = use.folder + "/" + ZonesTableFile;
+      // The folder TALVIK reads holds that generation's files (Current
+      // checked their sums); its tables are in the generation's folder.
+      use.folder = site_.folder;
+      std::string zones = store_.GenerationPath(current->name) + "/" + ZonesTableFile;
       if (LookThrough(zones)) use.zonesTable = zones;
       use.database = current->database;
     }
