@@ -153,6 +153,22 @@ TEST_P(Commands, PlanMadeAgainstAnotherSetIsRefused) {
   EXPECT_EQ(InUse(site_), before);
 }
 
+// A plan made against a generation that is no longer in use (a rollback
+// came after it) is not pending: apply would refuse it.
+TEST_P(Commands, PlanOfAnotherGenerationIsNotPending) {
+  Update(TmzSet(1), {});
+  Update(TmzSet(2));
+  WillBuild({TmzSet(3)});
+  ASSERT_EQ(Command(site_, {"plan"}).status, 1);
+  ASSERT_EQ(Command(site_, {"rollback", "--yes"}).status, 0);
+  testkit::StreamsResult status = Command(site_, {"status"});
+  EXPECT_TRUE(Has(status.out, "pending plan: none\n"));
+  testkit::StreamsResult apply = Command(site_, {"apply", "--yes"});
+  EXPECT_EQ(apply.status, 2);
+  EXPECT_TRUE(Has(apply.err, "no pending plan"));
+  ExpectWhole(TmzSet(1));
+}
+
 TEST_P(Commands, PruningSparesTheSetInUseAndTheOneBefore) {
   site_.keep = 2;
   Update(TmzSet(1), {});

@@ -134,7 +134,7 @@ std::optional<Manifest> Store::PendingPlan() const {
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
     if (NumberOf(*name) <= current) break;
     Manifest manifest = ReadManifest(*name);
-    if (manifest.origin == "plan" && manifest.applied.empty()) return manifest;
+    if (manifest.origin == "plan" && manifest.applied.empty() && manifest.baseName == state.current) return manifest;
   }
   return std::nullopt;
 }

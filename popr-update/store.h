@@ -56,8 +56,8 @@ class Store {
   void WriteState(const State& state) const;
   // The name the next generation gets.
   std::string NextName() const;
-  // The plan made last that was never put in place and is newer than the
-  // generation in use, if there is one.
+  // The plan made last that was never put in place, is newer than the
+  // generation in use and was made against it, if there is one.
   std::optional<Manifest> PendingPlan() const;
 
   // The serial's record files in folder, with their checksums.
