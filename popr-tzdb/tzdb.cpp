@@ -10,6 +10,7 @@
 #include "popr-tzdb/database.h"
 #include "popr-tzdb/summer_table.h"
 #include "popr-tzdb/zones_table.h"
+#include "records/layouts.h"
 
 namespace popr::tzdb {
 
@@ -118,7 +119,7 @@ std::string RunSummer(int argc, const char* const* argv, std::vector<std::string
         } else if (id == To) {
           request.toYear = OptionNumber("to", value, MinRequestYear, MaxRequestYear);
         } else {
-          request.savingHours = static_cast<int>(OptionNumber("saving", value, -128, 127));
+          request.savingHours = static_cast<int>(OptionNumber("saving", value, MinWholeValue, MaxWholeValue));
         }
       },
       help);

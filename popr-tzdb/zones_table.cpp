@@ -8,9 +8,9 @@ namespace popr::tzdb {
 
 namespace {
 
-// Whether a TZN table holds the offset: whole hours from -128 to 127.
+// Whether a TZN table holds the offset: whole hours that a TZN value holds.
 bool WholeHours(int32_t seconds) {
-  return seconds % 3600 == 0 && seconds / 3600 >= -128 && seconds / 3600 <= 127;
+  return seconds % 3600 == 0 && seconds / 3600 >= MinWholeValue && seconds / 3600 <= MaxWholeValue;
 }
 
 // Why a TZN table cannot hold the zone's entries, and what would let it,
