@@ -62,7 +62,9 @@ FieldText ZoneDateText(Date day, DateRange range) {
 
 FieldText SwitchDateText(Date day, DateRange range) {
   FieldText field = day == BadDate ? Text("bad date  ") : TenCharacterDate(day, range);
-  return Checked(field, field.ok && field.text.size() == 10 && ReadsAsDate(field.text, day));
+  // The switch line's reader takes the date field whole, whatever it holds.
+  constexpr size_t DateColumns = decltype(SwitchLineFields::date)::Capacity;
+  return Checked(field, field.ok && field.text.size() == DateColumns && ReadsAsDate(field.text, day));
 }
 
 FieldText YearText(Date yearStart) {
