@@ -300,6 +300,12 @@ TEST(NewSet, KeepsTheWarningsOfTheCheckAndTheNotesOfTheTables) {
   TempDir dir;
   Build build = BuildIn(dir, SiteIn(dir, {"Popr/Many"}, "Popr/Odd"));
   ASSERT_TRUE(build.ok) << testing::PrintToString(build.trouble);
+  // The zone's 20th entry is the value 37 lines after its header, whose own
+  // line depends on how the heading's comment wraps the site file's path.
+  const std::string& zones = build.files.at(ZonesTableFile);
+  size_t header = zones.find("\r\n#1 Popr/Many\r\n");
+  ASSERT_NE(header, std::string::npos);
+  int note = static_cast<int>(std::count(zones.begin(), zones.begin() + static_cast<long>(header) + 2, '\n')) + 1 + 37;
   EXPECT_EQ(build.built.findings,
             (std::vector<std::string>{
                 "popr-tzdb: Popr/Many: 22 changes of the standard offset, more than the 19 a record holds: the 3 "
@@ -308,8 +314,10 @@ TEST(NewSet, KeepsTheWarningsOfTheCheckAndTheNotesOfTheTables) {
                 "popr-tzdb: Popr/Odd 1996 not written: a saving of 0:30 is not a whole number of hours",
                 "popr-tzdb: Popr/Odd 1997 not written: the switch at 06.04.1997 02:00:30 is not on a whole minute",
                 "popr-tzdb: Popr/Odd 1998 not written: the saving changes within a summer period (1 and 2 hours)",
-                "zones.txt:45: note: the zone '#1 Popr/Many' reaches its limit of 20 entries: popr prints 'Error: "
-                "Number of Time Changes for Zone is LIMITED to 20! (Line 46)' here, though nothing is lost [full-zone]"}));
+                "zones.txt:" + std::to_string(note) +
+                    ": note: the zone '#1 Popr/Many' reaches its limit of 20 entries: popr prints 'Error: "
+                    "Number of Time Changes for Zone is LIMITED to 20! (Line " + std::to_string(note + 1) +
+                    ")' here, though nothing is lost [full-zone]"}));
 
   // A hand-kept table's findings name the table the operator edits.
   Site hand = SiteIn(dir, {});
@@ -343,10 +351,17 @@ TEST_P(Review, SaysWhatChangesAndWhatDeservesASecondLook) {
   if (c.zones.substr(0, 3) == "TZN") site.format = RecordKind::Tzn;
   Build build = BuildIn(dir, site, InUse(dir, c.usedZones, c.usedSummer, c.names));
   ASSERT_TRUE(build.ok) << testing::PrintToString(build.trouble);
+  // The labels before a "|" are aligned, as the listing aligns them: by the
+  // longest, whose length is the test folder's.
   std::vector<std::string> review;
+  size_t labels = 0;
   for (std::string line : c.review) {
     if (size_t at = line.find("D/"); at != std::string::npos) line.replace(at, 1, dir.Dir());
+    labels = std::max(labels, line.find('|') == std::string::npos ? 0 : line.find('|'));
     review.push_back(line);
+  }
+  for (std::string& line : review) {
+    if (size_t bar = line.find('|'); bar != std::string::npos) line.replace(bar, 1, labels - bar, ' ');
   }
   EXPECT_EQ(build.built.review, review);
   EXPECT_EQ(build.built.differences, c.differences);
@@ -388,8 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {}, 2},
         SecondLookCase{"TheFormatChanged", Lines({"TZN", "#1 Alpha", "3", "#2 Beta", "4", "01.04.1981", "5"}),
                        HandSummer, HandZones, HandSummer, true, 2,
-                       {"D/inuse/popr_7.tmz: only in the old folder",
-                        "popr_7.tzn:                             only in the new folder"},
+                       {"D/inuse/popr_7.tmz:| only in the old folder", "popr_7.tzn:| only in the new folder"},
                        {}, 0}),
     CaseName());
 
