@@ -3,6 +3,8 @@
 //
 //   popr-bench-tables zones FILE            the largest table: 65,535 lines
 //   popr-bench-tables zones FILE --bytes N  a zones table of at least N bytes
+//   popr-bench-tables zones FILE --vary N   the largest table, zones N, 2N, ...
+//                                           starting with another value
 //   popr-bench-tables summer FILE YEARS     a summer table of YEARS year blocks
 
 #include <cstdio>
@@ -15,7 +17,7 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "usage: popr-bench-tables zones FILE [--bytes N]\n"
+      "usage: popr-bench-tables zones FILE [--bytes N | --vary N]\n"
       "       popr-bench-tables summer FILE YEARS\n",
       stderr);
   return 2;
@@ -34,10 +36,13 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   bool zones = std::strcmp(argv[1], "zones") == 0;
   uint64_t bytes = 0;
+  uint64_t vary = 0;
   uint64_t years = 0;
   if (zones) {
     if (argc == 5 && std::strcmp(argv[3], "--bytes") == 0) {
       if (!ParseCount(argv[4], bytes)) return Usage();
+    } else if (argc == 5 && std::strcmp(argv[3], "--vary") == 0) {
+      if (!ParseCount(argv[4], vary)) return Usage();
     } else if (argc != 3) {
       return Usage();
     }
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  TableCounts counts = zones ? WriteZonesTable(out, LargestZonesLines, bytes)
+  TableCounts counts = zones ? WriteZonesTable(out, LargestZonesLines, bytes, vary)
                              : WriteSummerTable(out, years);
   if (std::fclose(out) != 0) {
     std::perror(argv[2]);

@@ -48,12 +48,13 @@ class TableWriter {
   std::FILE* out_;
 };
 
-// One zone: the header, its value and `changes` dated changes.
-void WriteZone(TableWriter& writer, Lcg& random, uint64_t zone, uint64_t changes) {
+// One zone: the header, its value (the next one of the values when the zone
+// varies, the generator drawing the same) and `changes` dated changes.
+void WriteZone(TableWriter& writer, Lcg& random, uint64_t zone, uint64_t changes, bool varies) {
   char header[48];
   std::snprintf(header, sizeof header, "#Zone %llu remark", static_cast<unsigned long long>(zone));
   writer.Line(header);
-  writer.Line(TmzValues[random.Next(10)]);
+  writer.Line(TmzValues[(random.Next(10) + (varies ? 1 : 0)) % 10]);
   for (uint64_t k = 0; k < changes; ++k) {
     writer.Date(1 + random.Next(28), 1 + random.Next(12), 1900 + random.Next(130));
     writer.Line(TmzValues[random.Next(10)]);
@@ -68,20 +69,24 @@ void WriteZone(TableWriter& writer, Lcg& random, uint64_t zone, uint64_t changes
 
 }  // namespace
 
-TableCounts WriteZonesTable(std::FILE* out, uint64_t lines, uint64_t bytes) {
+TableCounts WriteZonesTable(std::FILE* out, uint64_t lines, uint64_t bytes, uint64_t vary) {
   constexpr uint64_t ZoneChanges = 18;
   constexpr uint64_t ZoneLines = 2 + 2 * ZoneChanges;
   TableWriter writer(out);
   Lcg random;
   writer.Line("TMZ");
   uint64_t zone = 0;
+  auto next = [&](uint64_t changes) {
+    ++zone;
+    WriteZone(writer, random, zone, changes, vary != 0 && zone % vary == 0);
+  };
   if (bytes != 0) {
-    while (writer.counts.bytes < bytes) WriteZone(writer, random, ++zone, ZoneChanges);
+    while (writer.counts.bytes < bytes) next(ZoneChanges);
   } else {
-    while (writer.counts.lines + ZoneLines <= lines) WriteZone(writer, random, ++zone, ZoneChanges);
+    while (writer.counts.lines + ZoneLines <= lines) next(ZoneChanges);
     uint64_t rest = lines - writer.counts.lines;
     if (rest % 2 == 1) writer.Line("; the last zone");
-    if (rest >= 2) WriteZone(writer, random, ++zone, (rest - 2) / 2);
+    if (rest >= 2) next((rest - 2) / 2);
   }
   // The banner, the format line, "Compile Zones: ", its line end and "OK!".
   writer.counts.statements += 5;

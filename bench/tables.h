@@ -26,7 +26,10 @@ struct TableCounts {
 // after exactly `lines` lines, or grown to at least `bytes` bytes when bytes
 // is not 0. Counts the zones pass's records and statements (with the banner,
 // the format line, the headings and "OK!").
-TableCounts WriteZonesTable(std::FILE* out, uint64_t lines, uint64_t bytes = 0);
+// With `vary` not 0, zones vary, 2 vary, 3 vary, ... start with another
+// value and the table is otherwise the same: a new table against the old
+// one, differing in a few zones.
+TableCounts WriteZonesTable(std::FILE* out, uint64_t lines, uint64_t bytes = 0, uint64_t vary = 0);
 
 // A summer table of `years` year blocks, with comment lines between some of
 // them. Counts the summer pass's records and statements only.

@@ -90,5 +90,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TableCase{{"WithASummerTable"}, 1000, 0, 300}),
     testkit::CaseName());
 
+// The new table of the diff benchmark: compiled, its records are the old
+// table's but for the zones it varies, each of which starts with another
+// value.
+TEST(VariedTable, ChangesTheRecordsOfItsZonesOnly) {
+  constexpr uint64_t Vary = 3;
+  testkit::TempDir dir;
+  TableCase plain{{"Plain"}, 400, 0, 0};
+  Write(dir.Path("old.txt"), plain, false);
+  std::FILE* out = std::fopen(dir.Path("new.txt").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  TableCounts counts = WriteZonesTable(out, plain.zoneLines, 0, Vary);
+  std::fclose(out);
+  EXPECT_EQ(counts.lines, plain.zoneLines);
+
+  testkit::WorkingDir here(dir.Dir());
+  for (const char* serial : {"1", "2"}) {
+    std::vector<std::string> args = {serial, serial[0] == '1' ? "old.txt" : "new.txt"};
+    ASSERT_EQ(testkit::CaptureProgram(RunPopr, args).exitCode, 0) << serial;
+  }
+  std::string old = dir.Read("popr_1.tmz"), changed = dir.Read("popr_2.tmz");
+  ASSERT_EQ(old.size(), changed.size());
+  ASSERT_EQ(old.size() % 160, 0u);
+  size_t zones = old.size() / 160;
+  EXPECT_GT(zones, 2 * Vary);
+  for (size_t k = 0; k < zones; ++k) {
+    bool varies = (k + 1) % Vary == 0;
+    EXPECT_EQ(old.compare(160 * k, 160, changed, 160 * k, 160) != 0, varies) << "zone " << k + 1;
+  }
+}
+
 }  // namespace
 }  // namespace popr::bench
