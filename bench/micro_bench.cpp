@@ -1,10 +1,13 @@
 // Micro-benchmarks of the parts of a run that read and convert the tables:
 // reading a line, an integer, a real token and a TMZ value, the date and
-// time pictures, and encoding a record. The text files read from memory through the
-// system-call table, so the figures are the reading code's own.
+// time pictures, and encoding a record; and the whole of each pass over the
+// benchmark's tables, as a companion's reading runs it. The text files read
+// from memory, so the figures are the reading code's own.
 
 #include <algorithm>
 #include <cfenv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,7 +19,9 @@
 #include "fileio/reals.h"
 #include "fileio/syscalls.h"
 #include "fileio/text_file.h"
+#include "bench/tables.h"
 #include "records/layouts.h"
+#include "translator/reading.h"
 
 namespace popr {
 namespace {
@@ -231,6 +236,40 @@ void BM_EncodeYearRecord(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * YearRecord::Size));
 }
 BENCHMARK(BM_EncodeYearRecord);
+
+// A table the generator writes, as text in memory.
+std::string GeneratedTable(bool summer) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (summer) {
+    bench::WriteSummerTable(out, 16000);
+  } else {
+    bench::WriteZonesTable(out, bench::LargestZonesLines);
+  }
+  std::fclose(out);
+  std::string table(text, size);
+  std::free(text);
+  return table;
+}
+
+// The whole zones or summer pass, with no observer: the compilers' own work
+// on the tables that make bench/run.sh, without the system calls.
+void ReadWholeTable(benchmark::State& state, bool summer) {
+  const std::string table = GeneratedTable(summer);
+  for (auto _ : state) {
+    TableReading reading = ReadTable(table, summer ? TableKind::Summer : TableKind::Zones, nullptr);
+    if (reading.exitCode != 0) state.SkipWithError("the pass stopped");
+    benchmark::DoNotOptimize(reading);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * table.size()));
+}
+
+void BM_ZonesPass(benchmark::State& state) { ReadWholeTable(state, false); }
+BENCHMARK(BM_ZonesPass);
+
+void BM_SummerPass(benchmark::State& state) { ReadWholeTable(state, true); }
+BENCHMARK(BM_SummerPass);
 
 }  // namespace
 }  // namespace popr
