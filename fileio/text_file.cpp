@@ -355,6 +355,12 @@ void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N) {
   len = static_cast<uint8_t>(count);
 }
 
+bool WholeFieldAhead(const TextRec& f, int n) {
+  if (InOutRes != 0 || f.Mode != fmInput || f.BufEnd - f.BufPos < ChunkSize) return false;
+  uint32_t within = (1u << n) - 1;
+  return (LineStops(LoadChunk(f.Buffer + f.BufPos)) & within) == 0;
+}
+
 void ReadTextLine(TextRec& f, String& line) {
   line.len = 0;
   line.cut = false;
@@ -424,6 +430,30 @@ bool ReadTextSingle(TextRec& f, float& single) {
   auto length = static_cast<uint32_t>(std::countr_zero(separators));
   if (!ParseShortSingle(f.Buffer + next, length, single)) return false;
   f.BufPos = next + length;
+  return true;
+}
+
+bool ReadTextSingleLine(TextRec& f, float& single, uint64_t& tokenEnd) {
+  if (InOutRes != 0 || f.Mode != fmInput) return false;
+  uint32_t next = f.BufPos;
+  if (f.BufEnd - next < ChunkSize || f.Buffer[next] <= ' ') return false;
+  Chunk x = LoadChunk(f.Buffer + next);
+  uint32_t separators = TokenStops(x);
+  if (separators == 0) return false;
+  auto length = static_cast<uint32_t>(std::countr_zero(separators));
+  if (!ParseShortSingle(f.Buffer + next, length, single)) return false;
+  tokenEnd = f.BlockStart + next + length;
+  // Mostly the line end follows the value at once or after a short remark,
+  // among the same sixteen characters: the line is then taken from the same
+  // look, as SkipTextLine would take it. (No stop lies within the token, so
+  // the first stop of the sixteen is the first after it.)
+  if (uint32_t count, end; LineEndInChunk(x, count, end)) {
+    f.BufPos = next + end;
+    if (f.FlushFunc != nullptr) f.FlushFunc(f);
+    return true;
+  }
+  f.BufPos = next + length;
+  SkipTextLine(f);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "fileio/file_modes.h"
 #include "text/short_string.h"
@@ -76,8 +77,25 @@ void OpenTextInputOfBytes(TextRec& f, const uint8_t* bytes, uint64_t size);
 // Copies characters into chars until a carriage return or an end-of-file mark
 // (not taken), N characters, or the physical end; len receives the count.
 void ReadTextField(TextRec& f, uint8_t* chars, uint8_t& len, int N);
+
+// Whether reading is allowed and the next n characters (1 to 16) lie in the
+// buffer with no carriage return or end-of-file mark among them, so that
+// ReadTextField of n characters takes them all. Records nothing.
+bool WholeFieldAhead(const TextRec& f, int n);
+
 template <int N>
 void ReadTextField(TextRec& f, ShortString<N>& s) {
+  // A field in fixed columns, such as a switch line's date and time, is
+  // mostly full: it is then copied in one piece.
+  if constexpr (N <= 16) {
+    if (WholeFieldAhead(f, N)) {
+      std::memcpy(s.chars, f.Buffer + f.BufPos, N);
+      f.BufPos += N;
+      s.len = N;
+      s.cut = false;
+      return;
+    }
+  }
   ReadTextField(f, s.chars, s.len, N);
   s.cut = false;
 }
@@ -103,6 +121,12 @@ long double ReadTextReal(TextRec& f);
 // with nothing done (not even a failure recorded) otherwise, the token then
 // ReadTextReal's to read.
 bool ReadTextSingle(TextRec& f, float& single);
+
+// ReadTextSingle and then, when it is true, SkipTextLine: a TMZ value line
+// of the usual kind, taken in one look at the buffer where its line end lies
+// within the same sixteen characters. tokenEnd receives the offset at which
+// the token ended, where the skipped rest of the line starts.
+bool ReadTextSingleLine(TextRec& f, float& single, uint64_t& tokenEnd);
 
 // Moves past the next line end; stops before an end-of-file mark.
 void SkipTextLine(TextRec& f);

@@ -52,6 +52,9 @@ std::string Escaped(const uint8_t* chars, size_t count) {
 //   S     line skip                              E  end test: end or more
 //   I     integer                                R  real (%Lg)
 //   L     whole line, shown as [chars]L          V  TMZ value, as its single (%a)
+//   W     TMZ value line, as the compiler reads it: its single @ where the
+//         token ended, and the line skipped (shown as S)
+//   D, T  fields of a switch line's date and time columns, as [chars]
 // A number pending afterwards is shown as !<number> and cleared.
 std::string Trace(TextRec& f, const std::string& ops) {
   std::string out;
@@ -114,6 +117,35 @@ std::string Trace(TextRec& f, const std::string& ops) {
         out += text;
         break;
       }
+      case 'W': {
+        // The value line in one look where it can be; else as V and S.
+        float single;
+        uint64_t tokenEnd;
+        if (!ReadTextSingleLine(f, single, tokenEnd)) {
+          single = StoreSingle(ReadTextReal(f));
+          tokenEnd = TextOffset(f);
+          SkipTextLine(f);
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%a@%llu S", static_cast<double>(single),
+                      static_cast<unsigned long long>(tokenEnd));
+        out += text;
+        break;
+      }
+      case 'D':
+      case 'T': {
+        ShortString<10> date;
+        ShortString<5> time;
+        if (op[0] == 'D') {
+          ReadTextField(f, date);
+        } else {
+          ReadTextField(f, time);
+        }
+        out += '[';
+        out += op[0] == 'D' ? Escaped(date.chars, date.len) : Escaped(time.chars, time.len);
+        out += ']';
+        break;
+      }
       default:
         ADD_FAILURE() << "unknown operation " << op;
     }
@@ -167,11 +199,19 @@ struct ReadCase : testkit::Case {
 
 class TextFileReading : public TextFile, public testing::WithParamInterface<ReadCase> {};
 
+// Each at every block size, and outside a run and in one, where values go
+// the short way.
 TEST_P(TextFileReading, GivesTheTraceAtEveryBlockSize) {
   const ReadCase& c = GetParam();
-  for (uint32_t blockSize : blockSizes) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << blockSize);
-    EXPECT_EQ(Read(c.bytes, c.ops, blockSize), c.trace);
+  for (bool held : {false, true}) {
+    for (uint32_t blockSize : blockSizes) {
+      SCOPED_TRACE(testing::Message() << "blocks of " << blockSize << (held ? ", in a run" : ""));
+      std::fenv_t caller;
+      if (held) HoldConversionEnvironment(caller);
+      std::string trace = Read(c.bytes, c.ops, blockSize);
+      if (held) ReleaseConversionEnvironment(caller);
+      EXPECT_EQ(trace, c.trace);
+    }
   }
 }
 
@@ -211,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "[28.03.2010] <32> [02:00] [<32>LASTSUNDAY] S end"},
         ReadCase{"SwitchLineWithAnEarlyLineEnd", "1.3.2010\r\n02:00 x\r\n", "F10 C F5 F255 S E",
                  "[1.3.2010] <13> [<10>02:0] [0<32>x] S end"},
+        ReadCase{"SwitchLineInItsColumns", "28.03.2010 02:00 LASTSUNDAY\r\n", "D C T F255 S E",
+                 "[28.03.2010] <32> [02:00] [<32>LASTSUNDAY] S end"},
+        ReadCase{"ColumnsWithAnEarlyLineEnd", "1.3.2010\r\n02:00 x\r\n", "D C T F255 S E",
+                 "[1.3.2010] <13> [<10>02:0] [0<32>x] S end"},
+        ReadCase{"ColumnsCutByAnEndOfFileMark", "28.03.20\x1a" "10 02:00 LASTSUNDAY", "D C T E",
+                 "[28.03.20] <26> [10<32>02] more"},
+        ReadCase{"ColumnsCutAtTheirLastCharacter", "28.03.201\r\n02:00 x\r\n", "D C C T",
+                 "[28.03.201] <13> <10> [02:00]"},
+        ReadCase{"ColumnsAtTheEnd", "28.03.2010 02", "D C T T E", "[28.03.2010] <32> [02] [] end"},
         // Number tokens.
         ReadCase{"NumberBehindEmptyAndBlankLines", "\r\n\r\n \t \r\n  12 hours\r\n7\r\n",
                  "I S I S E", "12 S 7 S end"},
@@ -228,7 +277,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"IntegerTokenOf32Characters", std::string(31, '0') + "42", "I I", "4 2"},
         ReadCase{"RealTokenOf64Characters", "1" + std::string(63, '0') + "x", "R F255", "1e+63 [x]"},
         ReadCase{"RealAndTheRestOfItsLine", "2.5 hours\r\n-3", "R S I", "2.5 S -3"},
-        ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"}),
+        ReadCase{"RealCutInsideItsExponent", "1E" + std::string(61, '0') + "22", "R I", "100 2"},
+        // Value lines as the TMZ compiler reads them.
+        ReadCase{"ValueLinesWithAndWithoutARemark", "3.5 remark\r\n-2\r\n", "W W E",
+                 "0x1.cp+1@3 S -0x1p+1@14 S end"},
+        ReadCase{"ValueLineEndingFarOn", "7 " + std::string(20, 'x') + "\r\n5\r\n", "W W",
+                 "0x1.cp+2@1 S 0x1.4p+2@25 S"},
+        ReadCase{"ValueLineEndAfterFourteen", "1" + std::string(12, ' ') + "x\r\n2\r\n", "W W",
+                 "0x1p+0@1 S 0x1p+1@17 S"},
+        ReadCase{"ValueLineEndAfterFifteen", "1" + std::string(13, ' ') + "x\r\n2\r\n", "W W",
+                 "0x1p+0@1 S 0x1p+1@18 S"},
+        ReadCase{"ValueLinesOfCarriageReturnsAlone", "2.5\r3\r\n\n", "W W F255",
+                 "0x1.4p+1@3 S 0x1.8p+1@5 S [<10>]"},
+        ReadCase{"ValueBeforeAnEndOfFileMark", "4\x1a rest\r\n", "W E C", "0x1p+2@1 S end <26>"},
+        ReadCase{"ValueOfMoreThanSevenDigits", "12345678.5 x\r\n-0.25\r\n", "W W",
+                 "0x1.78c29cp+23@10 S -0x1p-2@19 S"},
+        ReadCase{"ValueBehindBlankLines", "\r\n  1.5\r\n2", "W W", "0x1.8p+0@7 S 0x1p+1@10 S"},
+        ReadCase{"MalformedValue", "5x\r\n6\r\n", "W F255", "0x0p+0@2 S!106 []"}),
     testkit::CaseName());
 
 // A long table of lines of every kind, read by every kind of operation: the
@@ -242,7 +307,7 @@ TEST_F(TextFile, LongTableReadsAlikeAtEveryBlockSize) {
                           "\t5", ";", "x1.5", "1234567.5", ".5", "2.", "9999999", "00000001.5"};
   const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\r\r\n", "\n\r\n"};
   std::string text, ops;
-  const char opKinds[] = {'L', 'L', 'V', 'V', 'I', 'R', 'F', 'C', 'E'};
+  const char opKinds[] = {'L', 'L', 'V', 'V', 'W', 'W', 'I', 'R', 'F', 'D', 'T', 'C', 'E'};
   for (int k = 0; k < 3000; ++k) {
     text += pieces[random() % std::size(pieces)];
     text += ends[random() % std::size(ends)];

@@ -1,5 +1,7 @@
 #include "text/strings.h"
 
+#include <array>
+
 namespace popr {
 
 namespace {
@@ -29,7 +31,18 @@ int TrimmedLength(const String& S) {
   return end - start;
 }
 
-uint8_t UpCasePrim(uint8_t c) {
+std::string_view TrimmedView(const String& S) {
+  int end = S.len;
+  while (end > 0 && IsBlank(S.chars[end - 1])) --end;
+  int start = 0;
+  while (start < end && IsBlank(S.chars[start])) ++start;
+  return std::string_view(reinterpret_cast<const char*>(S.chars) + start,
+                          static_cast<size_t>(end - start));
+}
+
+namespace {
+
+constexpr uint8_t CapitalByRule(uint8_t c) {
   if (c >= 0x61 && c <= 0x7A) return static_cast<uint8_t>(c - 0x20);
   if (c >= 0xA0 && c <= 0xAF) return static_cast<uint8_t>(c - 0x20);
   if (c >= 0xE0 && c <= 0xEF) return static_cast<uint8_t>(c - 0x50);
@@ -37,12 +50,33 @@ uint8_t UpCasePrim(uint8_t c) {
   return c;
 }
 
+// The rule for each of the 256 codes, looked up: a keyword is upper-cased
+// character by character on every switch line.
+constexpr std::array<uint8_t, 256> Capitals = [] {
+  std::array<uint8_t, 256> capitals{};
+  for (int c = 0; c < 256; ++c) capitals[c] = CapitalByRule(static_cast<uint8_t>(c));
+  return capitals;
+}();
+
+}  // namespace
+
+uint8_t UpCasePrim(uint8_t c) { return Capitals[c]; }
+
 uint8_t Upcase(uint8_t c) { return UpCasePrim(c); }
 
 String StUpcase(const String& S) {
   String result = S;
   for (int k = 0; k < result.len; ++k) result.chars[k] = UpCasePrim(result.chars[k]);
   return result;
+}
+
+bool TrimmedUpcaseIs(const String& S, std::string_view word) {
+  std::string_view trimmed = TrimmedView(S);
+  if (trimmed.size() != word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (UpCasePrim(static_cast<uint8_t>(trimmed[k])) != static_cast<uint8_t>(word[k])) return false;
+  }
+  return true;
 }
 
 bool HasExtension(const String& Name, uint16_t& DotPos) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/short_string.h"
 
@@ -24,12 +25,17 @@ inline constexpr CharSet DosDelimSet = [] {
 String Trim(const String& S);
 // The length of Trim(S), found without making it.
 int TrimmedLength(const String& S);
+// The characters of Trim(S) where they stand in S, found without making it.
+std::string_view TrimmedView(const String& S);
 
 // Latin a to z and the Cyrillic small letters of code page 866 to capitals;
 // every other code unchanged. No locale is consulted.
 uint8_t UpCasePrim(uint8_t c);
 uint8_t Upcase(uint8_t c);
 String StUpcase(const String& S);
+// Whether StUpcase(Trim(S)) == word, found without making either: a
+// keyword compared with every copy left out.
+bool TrimmedUpcaseIs(const String& S, std::string_view word);
 
 // Whether Name ends in an extension: true when it has a "." that is not
 // followed, within 64 characters, by a directory delimiter. DotPos receives

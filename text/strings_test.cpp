@@ -30,8 +30,31 @@ TEST(Trim, StripsCodesUpTo0x20AtBothEnds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.in));
-    EXPECT_EQ(Text(Trim(String(row.in))), row.out);
-    EXPECT_EQ(TrimmedLength(String(row.in)), static_cast<int>(row.out.size()));
+    const String in(row.in);
+    EXPECT_EQ(Text(Trim(in)), row.out);
+    EXPECT_EQ(TrimmedLength(in), static_cast<int>(row.out.size()));
+    EXPECT_EQ(TrimmedView(in), row.out);
+  }
+}
+
+TEST(TrimmedUpcaseIs, ComparesTheTrimmedCapitals) {
+  struct Row {
+    std::string in;
+    const char* word;
+    bool is;
+  };
+  const Row rows[] = {
+      {"LASTSUNDAY", "LASTSUNDAY", true},    {" lastSunday\t", "LASTSUNDAY", true},
+      {"LASTSUNDAYS", "LASTSUNDAY", false},  {"LAST SUNDAY", "LASTSUNDAY", false},
+      {"LASTSUNDA", "LASTSUNDAY", false},    {"", "LASTSUNDAY", false},
+      {"  ", "", true},                      {"\xA0\xE0", "\x80\x90", true},
+      {"\xA0\xE0", "\xA0\xE0", false},       {"tmz", "TMZ", true},
+      {"\x7Fmz", "\x7FMZ", true},            {"TMZ\xF1", "TMZ\xF0", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.in) + " " + row.word);
+    EXPECT_EQ(TrimmedUpcaseIs(String(row.in), row.word), row.is);
+    EXPECT_EQ(TrimmedUpcaseIs(String(row.in), row.word), StUpcase(Trim(String(row.in))) == row.word);
   }
 }
 

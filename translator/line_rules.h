@@ -3,6 +3,9 @@
 // lines back by.
 #pragma once
 
+#include <cstring>
+#include <string_view>
+
 #include "calendar/pictures.h"
 #include "fileio/text_file.h"
 #include "records/kinds.h"
@@ -30,7 +33,18 @@ inline bool IsZoneHeader(const String& line) { return line.StartsWith('#'); }
 // block's year.
 inline bool IsYearLine(const String& line) { return TrimmedLength(line) >= 1 && !line.StartsWith(';'); }
 inline Date YearLineStart(const String& line) {
-  return DateStringToDate(DatePicture, "01.01." + Trim(line));
+  // DateStringToDate(DatePicture, "01.01." + Trim(line)), of whose text the
+  // conversion looks at the first 20 characters: they are put together here
+  // rather than in two strings of 255.
+  constexpr std::string_view newYear = "01.01.";
+  constexpr size_t looked = DateLen;
+  std::string_view year = TrimmedView(line);
+  uint8_t text[looked];
+  std::memcpy(text, newYear.data(), newYear.size());
+  size_t kept = year.size() < looked - newYear.size() ? year.size() : looked - newYear.size();
+  std::memcpy(text + newYear.size(), year.data(), kept);
+  size_t length = newYear.size() + year.size();
+  return DateTextToDate(DatePicture, text, static_cast<int>(length < looked ? length : looked));
 }
 
 // A switch line in fixed columns: the date in 1 to 10, one separator
@@ -57,8 +71,6 @@ inline void ReadSwitchLineFields(TextRec& table, SwitchLineFields& fields) {
   ReadTextField(table, fields.keyword);
   SkipTextLine(table);
 }
-inline bool SaysLastSunday(const String& keyword) {
-  return StUpcase(Trim(keyword)) == "LASTSUNDAY";
-}
+inline bool SaysLastSunday(const String& keyword) { return TrimmedUpcaseIs(keyword, "LASTSUNDAY"); }
 
 }  // namespace popr

@@ -23,13 +23,27 @@ struct Tmz {
   static constexpr uint16_t ClearPlace = place::TmzClear;
   static constexpr uint16_t DatePlace = place::TmzDate;
   static constexpr uint16_t ValuePlace = place::TmzValue;
-  static float ReadCorrection(TextRec& table, TableObserver* observer) {
+  // The correction of a value line, the rest of the line then skipped; rest
+  // receives the offset where the value ended.
+  static float ReadValueLine(TextRec& table, TableObserver* observer, uint64_t& rest) {
     float single;
-    ReadTmzCorrection(table, single, [&table, observer](long double value, uint64_t start) {
-      if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
+    uint64_t start = TextOffset(table);
+    // Mostly the single is found from the token at once, and the line end in
+    // the same look. Such a value fits a single: the check, made on the
+    // single, passes as it would on the value read, so that the line taken
+    // before it changes nothing.
+    if (ReadTextSingleLine(table, single, rest)) {
+      if (observer != nullptr) observer->ValueRead(single, {start, rest});
+      CheckSingle(single, place::TmzStore);
+      return single;
+    }
+    ReadTmzCorrection(table, single, [&table, observer, &rest](long double value, uint64_t from) {
+      rest = TextOffset(table);
+      if (observer != nullptr) observer->ValueRead(value, {from, rest});
       CheckSingle(value, place::TmzStore);
       return true;
     });
+    SkipTextLine(table);
     return single;
   }
 };
@@ -40,11 +54,13 @@ struct Tzn {
   static constexpr uint16_t ClearPlace = place::TznClear;
   static constexpr uint16_t DatePlace = place::TznDate;
   static constexpr uint16_t ValuePlace = place::TznValue;
-  static int8_t ReadCorrection(TextRec& table, TableObserver* observer) {
+  static int8_t ReadValueLine(TextRec& table, TableObserver* observer, uint64_t& rest) {
     uint64_t start = TextOffset(table);
     int32_t value = ReadTextInteger(table);
-    if (observer != nullptr) observer->ValueRead(value, {start, TextOffset(table)});
+    rest = TextOffset(table);
+    if (observer != nullptr) observer->ValueRead(value, {start, rest});
     CheckRange(value, MinWholeValue, MaxWholeValue, place::TznRange);
+    SkipTextLine(table);
     return static_cast<int8_t>(value);
   }
 };
@@ -135,13 +151,14 @@ class ZoneCompiler {
   }
 
   // The value that follows a zone header or a date line, from the start of
-  // the next line; the rest of its line is discarded.
+  // the next line; the rest of its line is discarded. (The entry's index,
+  // 1 to MaxChanges, always passes its test: where it is made, before or
+  // after the skip, changes nothing.)
   void ReadValue() {
     TextRec& table = pass_.table;
-    auto correction = Format::ReadCorrection(table, observer_);
+    uint64_t rest;
+    auto correction = Format::ReadValueLine(table, observer_, rest);
     EntryAt(entry_, Format::ValuePlace).correction = correction;
-    uint64_t rest = TextOffset(table);
-    SkipTextLine(table);
     CheckInOutRes(place::ValueRead);
     if (observer_ != nullptr) observer_->ValueStored(entry_, correction, {rest, TextOffset(table)});
   }
