@@ -117,17 +117,26 @@ constexpr Date CountedDayNumber(int16_t Day, int16_t Month, int16_t Year, bool j
 inline constexpr Date FirstGregorianDay =
     detail::CountedDayNumber(LastJulianDate.day, LastJulianDate.month, LastJulianDate.year, true) + 1;
 
+namespace detail {
+
+// DayNumber of a day, month and year already within 1..31, 1..12, 1 and up.
+inline Date DayNumberInRange(int16_t Day, int16_t Month, int16_t Year) {
+  // Up to the last Julian date in the mixed calendar; no later year comes
+  // near.
+  bool julian = OldSt == 1 || (Year <= LastJulianDate.year && OldSt == 2 &&
+                               DateKey(Day, Month, Year) <= LastJulianKey);
+  return CountedDayNumber(Day, Month, Year, julian);
+}
+
+}  // namespace detail
+
 // DayNumberByFormula again, by CountedDayNumber for the dates it takes.
 // Inline, since a table's date lines are converted one by one.
 inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
   if (Year < 1 || Month < 1 || Month > 12 || Day < 1 || Day > 31) {
     return DayNumberByFormula(Day, Month, Year);
   }
-  // Up to the last Julian date in the mixed calendar; no later year comes
-  // near.
-  bool julian = OldSt == 1 || (OldSt == 2 && Year <= LastJulianDate.year &&
-                               detail::DateKey(Day, Month, Year) <= detail::LastJulianKey);
-  return detail::CountedDayNumber(Day, Month, Year, julian);
+  return detail::DayNumberInRange(Day, Month, Year);
 }
 
 // DMYtoDate for a year from 1 to 9999 and a month and a day from 0 to 99, as
@@ -139,8 +148,8 @@ inline Date DMYtoDateOfDigits(uint32_t Day, uint32_t Month, uint32_t Year) {
       !(Month == 2 && Day == 29 && IsLeapYear(static_cast<int16_t>(Year)))) {
     return BadDate;
   }
-  return DayNumber(static_cast<int16_t>(Day), static_cast<int16_t>(Month),
-                   static_cast<int16_t>(Year));
+  return detail::DayNumberInRange(static_cast<int16_t>(Day), static_cast<int16_t>(Month),
+                                  static_cast<int16_t>(Year));
 }
 
 }  // namespace popr

@@ -9,9 +9,6 @@ namespace popr {
 
 namespace {
 
-// Picture letters are matched in either case, Latin letters only.
-uint8_t UpperLatin(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
-
 // The character of a text at position k (from 1), a blank beyond its end.
 uint8_t UpperAt(const uint8_t* chars, int len, int k) {
   return k <= len ? UpperLatin(chars[k - 1]) : ' ';
@@ -104,31 +101,6 @@ void SetDefaultYear() {
   DefaultYear = LocalDate(day, month, year) ? year : 0;
 }
 
-PictureLayout::PictureLayout(const DateString& text) : length(text.len) {
-  for (int k = text.len; k >= 1; --k) {
-    if (text.At(k) == TimeOnly) amPm = static_cast<uint8_t>(k);
-    if (text.At(k) == EmOnly) em = static_cast<uint8_t>(k);
-  }
-  int j = 0;
-  while (j < text.len) {
-    uint8_t letter = UpperLatin(text.chars[j]);
-    int start = j;
-    while (j < text.len && UpperLatin(text.chars[j]) == letter) ++j;
-    Field* field = letter == UpperLatin(DayOnly)    ? &day
-                   : letter == UpperLatin(MonthOnly) ? &monthOrMinutes
-                   : letter == UpperLatin(YearOnly)  ? &year
-                   : letter == UpperLatin(HourOnly)  ? &hour
-                   : letter == UpperLatin(SecOnly)   ? &second
-                                                      : nullptr;
-    if (field != nullptr && field->length == 0) {
-      *field = {static_cast<uint8_t>(start), static_cast<uint8_t>(j - start)};
-    }
-  }
-  twoTwoFourDate = day.length == 2 && monthOrMinutes.length == 2 && year.length == 4;
-}
-
-const PictureLayout DatePicture{DateString(DatePictureText)};
-const PictureLayout TimePicture{DateString(TimePictureText)};
 
 PictureField ReadPictureField(const PictureLayout& picture, PictureLayout::Field field,
                               const uint8_t* chars, int len) {

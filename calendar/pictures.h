@@ -24,6 +24,9 @@ inline constexpr uint8_t SecOnly = 's', SecOnlyU = 'S';
 inline constexpr uint8_t TimeOnly = 't';  // the A or P of a 12-hour time
 inline constexpr uint8_t EmOnly = 'e';    // the M of AM or PM
 
+// Picture letters are matched in either case, Latin letters only.
+constexpr uint8_t UpperLatin(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
+
 // The year taken when a date gives a day and a month but no year: the current
 // year of the local clock when the run started.
 inline int16_t DefaultYear = 0;
@@ -51,7 +54,49 @@ struct PictureLayout {
     uint8_t length = 0;
   };
 
-  explicit PictureLayout(const DateString& text);
+ private:
+  // Finds the fields of the len characters at text (defined first, so that
+  // the constructors below may run it at compile time).
+  template <typename Char>
+  constexpr void Lay(const Char* text, int len) {
+    auto at = [text](int k) { return static_cast<uint8_t>(text[k]); };
+    length = static_cast<uint8_t>(len);
+    for (int k = len; k >= 1; --k) {
+      if (at(k - 1) == TimeOnly) amPm = static_cast<uint8_t>(k);
+      if (at(k - 1) == EmOnly) em = static_cast<uint8_t>(k);
+    }
+    int j = 0;
+    while (j < len) {
+      uint8_t letter = UpperLatin(at(j));
+      int start = j;
+      while (j < len && UpperLatin(at(j)) == letter) ++j;
+      // The first run of each letter is its field. (Each is named here: a
+      // pointer to the one found would not be a constant under the
+      // sanitizers' checks.)
+      const Field run{static_cast<uint8_t>(start), static_cast<uint8_t>(j - start)};
+      if (letter == UpperLatin(DayOnly)) {
+        if (day.length == 0) day = run;
+      } else if (letter == UpperLatin(MonthOnly)) {
+        if (monthOrMinutes.length == 0) monthOrMinutes = run;
+      } else if (letter == UpperLatin(YearOnly)) {
+        if (year.length == 0) year = run;
+      } else if (letter == UpperLatin(HourOnly)) {
+        if (hour.length == 0) hour = run;
+      } else if (letter == UpperLatin(SecOnly)) {
+        if (second.length == 0) second = run;
+      }
+    }
+    twoTwoFourDate = day.length == 2 && monthOrMinutes.length == 2 && year.length == 4;
+  }
+
+ public:
+  explicit PictureLayout(const DateString& text) { Lay(text.chars, text.len); }
+  // The same of the first 20 characters of text, at compile time where text
+  // is known then, so that a conversion by a fixed picture finds its fields
+  // in its own instructions.
+  constexpr explicit PictureLayout(std::string_view text) {
+    Lay(text.data(), text.size() < DateLen ? static_cast<int>(text.size()) : DateLen);
+  }
 
   uint8_t length = 0;  // of the picture, cut to 20 characters
   Field day, monthOrMinutes, year, hour, second;  // "m" is the month of a date, the minutes of a time
@@ -67,8 +112,8 @@ struct PictureLayout {
 // line; and their layouts, found once.
 inline constexpr char DatePictureText[] = "dd.mm.yyyy";
 inline constexpr char TimePictureText[] = "hh:mm";
-extern const PictureLayout DatePicture;
-extern const PictureLayout TimePicture;
+inline constexpr PictureLayout DatePicture{std::string_view(DatePictureText)};
+inline constexpr PictureLayout TimePicture{std::string_view(TimePictureText)};
 
 // A field of a text as the conversions read it: its characters as written
 // (a view of the text, valid while the text is), whether they read by the numeric rule once their blanks are dropped, and

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/numbers.h"
 
@@ -291,6 +292,26 @@ TEST_F(Pictures, PictureAndStringAreCutTo20Characters) {
   EXPECT_EQ(DateStringToDate(String(std::string(20, '.') + "dd.mm.yyyy"),
                              String(std::string(20, '.') + "01.04.1981")),
             BadDate);
+}
+
+// A picture laid out at compile time, from its text, is the one laid out
+// from its string: every field, cut to 20 characters alike.
+TEST_F(Pictures, LayoutsOfTextAndStringAgree) {
+  static_assert(DatePicture.twoTwoFourDate && DatePicture.year.start == 6 && TimePicture.length == 5);
+  const std::string pictures[] = {"dd.mm.yyyy", "hh:mm", "hh:mm:ss tm", "YYYY-MM-DD e",
+                                  "d.m.y",      "",      "ddd mmm yyyyyyy hh.mm.ss.tt xx"};
+  for (const std::string& text : pictures) {
+    SCOPED_TRACE(text);
+    const PictureLayout fromText{std::string_view(text)}, fromString{DateString(text)};
+    auto fields = [](const PictureLayout& p) {
+      return std::vector<int>{p.length,              p.day.start,    p.day.length,
+                              p.monthOrMinutes.start, p.monthOrMinutes.length,
+                              p.year.start,          p.year.length,  p.hour.start,
+                              p.hour.length,         p.second.start, p.second.length,
+                              p.amPm,                p.em,           p.twoTwoFourDate};
+    };
+    EXPECT_EQ(fields(fromText), fields(fromString));
+  }
 }
 
 TEST_F(Pictures, ExtractFromPictureField) {

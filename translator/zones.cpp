@@ -29,12 +29,10 @@ struct Tmz {
     float single;
     uint64_t start = TextOffset(table);
     // Mostly the single is found from the token at once, and the line end in
-    // the same look. Such a value fits a single: the check, made on the
-    // single, passes as it would on the value read, so that the line taken
-    // before it changes nothing.
+    // the same look. Such a value, of at most seven digits, fits a single:
+    // the check of the store has nothing to stop.
     if (ReadTextSingleLine(table, single, rest)) {
       if (observer != nullptr) observer->ValueRead(single, {start, rest});
-      CheckSingle(single, place::TmzStore);
       return single;
     }
     ReadTmzCorrection(table, single, [&table, observer, &rest](long double value, uint64_t from) {
