@@ -1,7 +1,11 @@
+// Dates and times as text: the days and moments tables hold, and what printf
+// makes of the same numbers.
+
 #include "calendar/date_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace popr {
@@ -70,6 +74,46 @@ TEST(ClockText, GivesTheTimeOfDayOnly) {
   EXPECT_EQ(ClockText(MaxTime, true).View(), "23:59:59");
   EXPECT_EQ(ClockText(SecondsInDay).View(), "");
   EXPECT_EQ(ClockText(BadTime).View(), "");
+}
+
+std::string Text(const DateString& s) { return std::string(s.View()); }
+
+std::string Printed(const char* format, int a, int b, int c = 0) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+TEST(CalendarDateText, IsTheDateAsPrintfWritesIt) {
+  EXPECT_EQ(Text(CalendarDateText(0)), "17.11.1858");
+  EXPECT_EQ(Text(CalendarDateText(MinDate)), "01.01.-4710");
+  EXPECT_EQ(Text(CalendarDateText(MaxDate)), "31.12.3999");
+  EXPECT_EQ(Text(CalendarDateText(DMYtoDate(5, 6, 7))), "05.06.0007");
+  EXPECT_EQ(Text(CalendarDateText(DMYtoDate(1, 1, -999))), "01.01.-999");
+  EXPECT_EQ(Text(CalendarDateText(MaxDate + 1)), "");
+  EXPECT_EQ(Text(CalendarDateText(MinDate - 1)), "");
+  // Every day of the years from 1 on, where the digits are put by hand, and
+  // a sample of those before.
+  for (Date day = MinDate; day <= MaxDate; day += day < DMYtoDate(1, 1, 1) ? 97 : 1) {
+    int16_t d, m, y;
+    std::string expected = DateToDMY(day, d, m, y) ? Printed("%02d.%02d.%04d", d, m, y) : "";
+    if (Text(CalendarDateText(day)) != expected) {
+      ADD_FAILURE() << day << ": " << Text(CalendarDateText(day)) << ", not " << expected;
+      return;
+    }
+  }
+}
+
+TEST(ClockText, IsTheTimeAsPrintfWritesIt) {
+  EXPECT_EQ(Text(ClockText(0)), "00:00");
+  EXPECT_EQ(Text(ClockText(MaxTime, true)), "23:59:59");
+  EXPECT_EQ(Text(ClockText(MinTime - 1)), "");
+  EXPECT_EQ(Text(ClockText(MaxTime + 1, true)), "");
+  for (Time time = MinTime; time <= MaxTime; ++time) {
+    int hours = time / 3600, minutes = time / 60 % 60, seconds = time % 60;
+    ASSERT_EQ(Text(ClockText(time)), Printed("%02d:%02d", hours, minutes)) << time;
+    ASSERT_EQ(Text(ClockText(time, true)), Printed("%02d:%02d:%02d", hours, minutes, seconds)) << time;
+  }
 }
 
 }  // namespace

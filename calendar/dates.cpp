@@ -40,9 +40,31 @@ Date DayNumberByFormula(int16_t Day, int16_t Month, int16_t Year) {
   return 365 * year - 679004 + leapDays + monthDays + Day;
 }
 
+void detail::GregorianDate(Date date, int16_t& Day, int16_t& Month, int16_t& Year) {
+  constexpr int32_t MarchOfYear0 = 678881;  // the days from 1 March of year 0 to day 0
+  auto days = static_cast<uint32_t>(date + MarchOfYear0);
+  uint32_t era = days / 146097;
+  uint32_t ofEra = days - era * 146097;
+  uint32_t yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+  uint32_t ofYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  uint32_t fromMarch = (5 * ofYear + 2) / 153;
+  uint32_t month = fromMarch < 10 ? fromMarch + 3 : fromMarch - 9;
+  Day = static_cast<int16_t>(ofYear - (153 * fromMarch + 2) / 5 + 1);
+  Month = static_cast<int16_t>(month);
+  Year = static_cast<int16_t>(era * 400 + yearOfEra + (month <= 2 ? 1 : 0));
+}
+
 bool DateToDMY(Date date, int16_t& Day, int16_t& Month, int16_t& Year) {
   Day = Month = Year = 0;
   if (date < MinDate || date > MaxDate) return false;
+  // The companions turn every entry of every record into text: from the
+  // first Gregorian day on, unless the calendar is Julian throughout, the
+  // date is counted straight from the number, and DMYtoDate confirms it.
+  if (date >= FirstGregorianDay && OldSt != 1) {
+    detail::GregorianDate(date, Day, Month, Year);
+    if (DMYtoDate(Day, Month, Year) == date) return true;
+    Day = Month = Year = 0;
+  }
   // The year is the one whose 1 January is the last not after date; every
   // month of it is then tried against DMYtoDate itself, so the answer follows
   // whatever calendar OldSt selects. A day is counted from the month's first

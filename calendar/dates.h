@@ -119,6 +119,13 @@ inline constexpr Date FirstGregorianDay =
 
 namespace detail {
 
+// The Gregorian date of a day from FirstGregorianDay on, counted straight
+// from its number: by eras of 400 years, years of the era, and months from
+// March, so that the leap day ends a year. DateToDMY's short way: from
+// there on every number is the day of one date only, in the mixed calendar
+// as in the Gregorian one throughout.
+void GregorianDate(Date date, int16_t& Day, int16_t& Month, int16_t& Year);
+
 // DayNumber of a day, month and year already within 1..31, 1..12, 1 and up.
 inline Date DayNumberInRange(int16_t Day, int16_t Month, int16_t Year) {
   // Up to the last Julian date in the mixed calendar; no later year comes

@@ -257,6 +257,21 @@ TEST_F(Calendar, DateToDMYInvertsDMYtoDateOverTheWholeRange) {
   }
 }
 
+// The short way of DateToDMY counts every Gregorian day straight from its
+// number, as DateToDMY finds it, to the last day of the range.
+TEST_F(Calendar, GregorianDatesAreCountedFromTheirNumbers) {
+  EXPECT_EQ(FirstGregorianDay, DMYtoDate(15, 10, 1582));
+  for (Date date = FirstGregorianDay; date <= MaxDate; ++date) {
+    int16_t d, m, y, day, month, year;
+    detail::GregorianDate(date, d, m, y);
+    ASSERT_TRUE(DateToDMY(date, day, month, year));
+    if (d != day || m != month || y != year || DMYtoDate(d, m, y) != date) {
+      ADD_FAILURE() << date << " -> " << d << "." << m << "." << y;
+      return;
+    }
+  }
+}
+
 // With the other calendars every valid date still finds a date of its number.
 TEST_F(Calendar, DateToDMYFollowsTheOtherCalendars) {
   for (uint8_t setting : {uint8_t{1}, uint8_t{0}}) {
