@@ -272,10 +272,31 @@ bool ReadsBackAs(const char* text, size_t count, float value) {
   return std::bit_cast<uint32_t>(StoreSingle(read)) == std::bit_cast<uint32_t>(value);
 }
 
+// A value of whole quarters below 1000, as corrections mostly are (whole,
+// half and quarter hours), written digit by digit: the text is the value's
+// exact decimal, which reads back as it, and no shorter text rounds to the
+// same single, whose neighbours lie far closer than a digit fewer could
+// reach. Fixed notation is the shorter there, as to_chars would choose.
+size_t QuarterText(float value, char* out) {
+  float quarters = value * 4;  // exact below 2^22
+  if (!(std::fabs(value) < 1000) || quarters != std::trunc(quarters)) return 0;
+  auto magnitude = static_cast<uint32_t>(std::fabs(quarters));
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  uint32_t whole = magnitude / 4;
+  if (whole >= 100) *p++ = static_cast<char>('0' + whole / 100);
+  if (whole >= 10) *p++ = static_cast<char>('0' + whole / 10 % 10);
+  *p++ = static_cast<char>('0' + whole % 10);
+  static constexpr const char* Parts[4] = {"", ".25", ".5", ".75"};
+  for (const char* part = Parts[magnitude % 4]; *part != '\0'; ++part) *p++ = *part;
+  return static_cast<size_t>(p - out);
+}
+
 }  // namespace
 
 size_t ShortestRealText(float value, char (&out)[RealTextMax]) {
   if (!std::isfinite(value)) return 0;
+  if (size_t count = QuarterText(value, out); count != 0) return count;
   // The shortest text that a correctly rounded reader takes back is nearly
   // always right; the reading rules scale in extended precision, so where
   // they round differently a digit more is tried, up to the nine digits that

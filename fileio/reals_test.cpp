@@ -610,6 +610,25 @@ TEST(ShortestRealText, WellKnownValues) {
   for (const Case& c : cases) EXPECT_EQ(Shortest(c.value), c.text) << c.text;
 }
 
+// Whole quarters below 1000 are written by hand: the same text as the
+// shortest that a correctly rounded writer gives, for each of them and the
+// values about them.
+TEST(ShortestRealText, QuartersAreTheirShortestText) {
+  int quarters = 0;
+  for (int k = -4000; k <= 4000; ++k) {
+    for (float value : {k / 4.0f, std::nextafter(k / 4.0f, 2000.0f), std::nextafter(k / 4.0f, -2000.0f)}) {
+      char expected[RealTextMax];
+      auto end = std::to_chars(expected, expected + RealTextMax, value).ptr;
+      ASSERT_EQ(Shortest(value), std::string(expected, end)) << value;
+    }
+    ++quarters;
+  }
+  EXPECT_EQ(quarters, 8001);
+  EXPECT_EQ(Shortest(-0.0f), "-0");
+  EXPECT_EQ(Shortest(999.75f), "999.75");
+  EXPECT_EQ(Shortest(1000.25f), "1000.25");
+}
+
 TEST(ShortestRealText, NoTextForInfinitiesAndNaNs) {
   for (uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu, 0x7F800001u}) {
     EXPECT_EQ(Shortest(std::bit_cast<float>(bits)), "") << std::hex << bits;
