@@ -9,8 +9,9 @@
 #               (build-release/popr_VERSION_ARCH.deb).
 # make fuzz:    build the libFuzzer harnesses of fuzz/ with clang into
 #               build-fuzz/fuzz (fuzz/run.sh MINUTES runs a campaign).
-# make bench:   build popr as the release preset does, in $(BENCH_BUILD), and
-#               time it against its floor (bench/run.sh).
+# make bench:   build the programs as the release preset does, in $(BENCH_BUILD),
+#               and time popr against its floor and each companion against popr
+#               (bench/run.sh).
 # make micro-bench: the same build, and the micro-benchmarks run.
 #
 # The builds are the presets of CMakePresets.json: PRESET=default (the plain
