@@ -433,7 +433,9 @@ bool ReadTextSingle(TextRec& f, float& single) {
   return true;
 }
 
-bool ReadTextSingleLine(TextRec& f, float& single, uint64_t& tokenEnd) {
+// Flattened: the conversion, which ReadTextSingle calls too, is then made in
+// place rather than called, a tenth of its cost on every value line.
+[[gnu::flatten]] bool ReadTextSingleLine(TextRec& f, float& single, uint64_t& tokenEnd) {
   if (InOutRes != 0 || f.Mode != fmInput) return false;
   uint32_t next = f.BufPos;
   if (f.BufEnd - next < ChunkSize || f.Buffer[next] <= ' ') return false;
