@@ -46,16 +46,26 @@ if [ "$configure" = 1 ]; then
   cmake --build "$build" -j "$jobs" --target programs popr-bench-tables popr-io-floor \
     popr-do-nothing popr-bench-pairs >/dev/null
 fi
-popr=$build/popr/popr
-bin=$build/bin
 tables=$build/bench/popr-bench-tables
-floor=$build/bench/popr-io-floor
-nothing=$build/bench/popr-do-nothing
 timer=$build/bench/popr-bench-pairs
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+# The programs timed run from copies, as an installation writes them: a file
+# as the linker left it starts measurably slower than a copy of it (a usage
+# run of popr by about a tenth, on this machine), which no program's own work
+# accounts for.
+bin=$work/bin
+mkdir "$bin"
+for program in "$build"/bin/*; do
+  if [ -e "$program" ]; then cp -L "$program" "$bin/"; fi
+done
+cp "$build/popr/popr" "$build/bench/popr-io-floor" "$build/bench/popr-do-nothing" "$bin/"
+popr=$bin/popr
+floor=$bin/popr-io-floor
+nothing=$bin/popr-do-nothing
 summary=$work/summary.tsv
 : >"$summary"
 
