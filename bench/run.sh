@@ -15,7 +15,9 @@
 # 3 times popr (popr-check on the largest zones table and on a large summer
 # table, popr-dump in its four forms on their records, popr-diff on two
 # sets differing in a few zones, popr-tzdb zones of every zone of the
-# installed database). A companion the build lacks is left out with a note.
+# installed database), and popr-update plan of a site of every zone within 3
+# times the steps it takes the place of. A program the build lacks is left
+# out with a note.
 # Only ratios measured in one run mean anything: the machine's speed drifts,
 # and other work shares it. The exit status never depends on a time.
 set -euo pipefail
@@ -235,8 +237,7 @@ rm -f popr_6.tmz
 
 # popr-update plan of a site of every zone against the sum of the steps it
 # takes the place of: the tables written from the database, their check,
-# their compilation and the review against the set in use. The row is
-# timed once the program is in the build.
+# their compilation and the review against the set in use.
 row="popr-update plan / its steps, every zone of the database"
 if present "$row" popr-update popr-tzdb popr-check popr-diff; then
   # TALVIK's folder holds the set of this database: nothing would change.
