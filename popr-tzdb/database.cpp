@@ -1,10 +1,16 @@
 #include "popr-tzdb/database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+
+#include <cctz/zone_info_source.h>
 
 #include "cli/input.h"
 #include "fileio/syscalls.h"
@@ -14,6 +20,43 @@ namespace popr::tzdb {
 namespace {
 
 constexpr const char* DefaultDir = "/usr/share/zoneinfo";
+
+// The compiled file that CCTZ is asked for next, by the name it is asked
+// for, and its bytes, read through the system-call table: CCTZ reads them
+// from memory instead of opening the file again.
+struct HandedFile {
+  const std::string* name = nullptr;
+  const std::string* bytes = nullptr;
+};
+// CCTZ asks for a zone's file on the thread that loads it.
+thread_local HandedFile handed;
+
+class HandedSource : public cctz::ZoneInfoSource {
+ public:
+  explicit HandedSource(const std::string& bytes) : bytes_(bytes) {}
+  std::size_t Read(void* to, std::size_t size) override {
+    size = std::min(size, bytes_.size() - at_);
+    std::memcpy(to, bytes_.data() + at_, size);
+    at_ += size;
+    return size;
+  }
+  int Skip(std::size_t offset) override {
+    if (offset > bytes_.size() - at_) return -1;
+    at_ += offset;
+    return 0;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+std::unique_ptr<cctz::ZoneInfoSource> HandedFileFirst(
+    const std::string& name,
+    const std::function<std::unique_ptr<cctz::ZoneInfoSource>(const std::string&)>& fallback) {
+  if (handed.name != nullptr && name == *handed.name) return std::make_unique<HandedSource>(*handed.bytes);
+  return fallback(name);
+}
 
 bool IsDirectory(const std::string& path) {
   struct stat status;
@@ -34,6 +77,24 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     throw Failure{cli::Trouble, path + ": " + (read.kind != nullptr ? read.kind : std::strerror(read.error))};
   }
   return true;
+}
+
+// The bytes of the compiled file at path; false when there is none there
+// (or no regular file), a Failure when it is there but cannot be read.
+bool ReadCompiledFile(const std::string& path, std::string& bytes) {
+  int fd = OsOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw Failure{cli::Trouble, path + ": " + std::strerror(errno)};
+  }
+  struct stat status;
+  int error = OsFstat(fd, &status) != 0 ? errno : 0;
+  bool regular = error == 0 && S_ISREG(status.st_mode);
+  if (regular) error = cli::ReadAll(fd, bytes);
+  // All of it is read, or the read failed: a failed close changes neither.
+  OsClose(fd);
+  if (error != 0) throw Failure{cli::Trouble, path + ": " + std::strerror(error)};
+  return regular;
 }
 
 std::string TrimmedLine(const std::string& text) {
@@ -103,25 +164,29 @@ const Zone& Database::SourceZone(const std::string& name) const {
 
 cctz::time_zone Database::CompiledZone(const std::string& name) const {
   CheckZoneName(name);
-  // CCTZ reads the compiled files of the directory TZDIR names, as this
-  // database does; the file is looked for first so that a name CCTZ would
-  // make up a zone for (UTC) is a zone of the database too. CCTZ keeps a
-  // zone it has read, by name, for the rest of the process: a process that
-  // changes TZDIR gets the zones it read before from the old directory.
-  cctz::time_zone tz;
   std::string path = dir_ + "/" + name;
-  struct stat status;
-  int err = OsStat(path.c_str(), &status) == 0 ? 0 : errno;
-  if (err != 0 && err != ENOENT && err != ENOTDIR) {
-    // There, but not to be looked at: no reason to call the zone unknown.
-    throw Failure{cli::Trouble, path + ": " + std::strerror(err)};
-  }
-  bool regular = err == 0 && S_ISREG(status.st_mode);
-  if (!regular || !cctz::load_time_zone(name, &tz)) {
-    throw Failure{cli::Found, "unknown zone " + name + ": no compiled file " + dir_ + "/" + name +
-                                         " that CCTZ can read"};
-  }
+  auto unknown = [&] {
+    return Failure{cli::Found, "unknown zone " + name + ": no compiled file " + path + " that CCTZ can read"};
+  };
+  std::string bytes;
+  if (!ReadCompiledFile(path, bytes)) throw unknown();
+  auto made = compiled_.find(bytes);
+  if (made != compiled_.end()) return made->second;
+  // CCTZ keeps every zone it has made, by the name it was asked for, for
+  // the rest of the process. Asked by the file's path, it makes a zone of
+  // another database (another TZDIR) anew, and never makes one up for a
+  // name of its own (UTC) instead of reading the file.
+  cctz::time_zone tz;
+  handed = HandedFile{&path, &bytes};
+  bool loaded = cctz::load_time_zone(path, &tz);
+  handed = HandedFile{};
+  if (!loaded) throw unknown();
+  compiled_.emplace(std::move(bytes), tz);
   return tz;
 }
 
 }  // namespace popr::tzdb
+
+namespace cctz_extension {
+ZoneInfoSourceFactory zone_info_source_factory = popr::tzdb::HandedFileFirst;
+}  // namespace cctz_extension

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <cctz/time_zone.h>
@@ -45,8 +46,9 @@ class Database {
   // Failure: a usage mistake for a name that is no zone name (".." in it,
   // an absolute path), Found for a name the database lacks.
   const Zone& SourceZone(const std::string& name) const;
-  // The compiled files of zone name, read by CCTZ; throws a Failure as
-  // SourceZone does.
+  // The compiled file of zone name, read through the system-call table and
+  // handed to CCTZ; throws a Failure as SourceZone does, and Trouble for a
+  // file that is there but cannot be read.
   cctz::time_zone CompiledZone(const std::string& name) const;
 
  private:
@@ -54,6 +56,10 @@ class Database {
   bool hasSource_ = false;
   ZicSource source_;
   std::string version_;
+  // The zones CCTZ has made, by the bytes of their compiled files: a link's
+  // file is a copy of its target's, and CCTZ's making of a zone costs more
+  // than all the rest a zones table does with it.
+  mutable std::map<std::string, cctz::time_zone> compiled_;
 };
 
 // Throws a usage mistake when name cannot be a zone's name: empty, an

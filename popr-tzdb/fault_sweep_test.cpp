@@ -1,6 +1,6 @@
 // popr-tzdb with every system call of its runs failed in turn: a zones table
-// of two zones and a summer table, from the test kit's database. CCTZ's own
-// reads of the compiled files are its own.
+// of two zones and a summer table, from the test kit's database, the
+// compiled files read as CCTZ is handed them.
 
 #include <gtest/gtest.h>
 

@@ -221,6 +221,18 @@ void ReadVersionComment(std::string_view line, ZicSource& source) {
   source.version = std::string(rest);
 }
 
+// Whether a zone line's RULES can give a negative saving, with the rule
+// lines' savings by name: whether one of each name is negative or no time.
+bool CanSaveNegative(const std::string& rules, const std::map<std::string, bool>& negativeRules) {
+  int64_t amount = 0;
+  char suffix = 0;
+  bool isAmount = ParseClockTime(rules, amount, suffix);
+  if (isAmount && amount < 0) return true;
+  auto named = negativeRules.find(rules);
+  if (named != negativeRules.end()) return named->second;
+  return !isAmount;
+}
+
 }  // namespace
 
 bool ParseClockTime(std::string_view text, int64_t& seconds, char& suffix) {
@@ -294,6 +306,11 @@ std::vector<std::string> ZicSource::Names() const {
 bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error) {
   source = ZicSource{};
   Zone* continued = nullptr;  // the zone whose last line had an UNTIL
+  // The rule lines by name, whether one has a negative SAVE or one that is
+  // no time; and the RULES of each zone line, for its zone, since rule
+  // lines may follow the zones that name them.
+  std::map<std::string, bool> negativeRules;
+  std::vector<std::pair<Zone*, std::string>> zoneRules;
   int lineNumber = 0;
   size_t start = 0;
   try {
@@ -309,6 +326,7 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
       if (fields.empty()) continue;
       if (continued != nullptr) {
         continued->lines.push_back(ParseZoneFields(fields, 0, lineNumber));
+        zoneRules.emplace_back(continued, fields[1]);
         if (!continued->lines.back().hasUntil) continued = nullptr;
         continue;
       }
@@ -320,17 +338,28 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
         Zone& zone = source.zones[fields[1]];
         zone.name = fields[1];
         zone.lines.push_back(ParseZoneFields(fields, 2, lineNumber));
+        zoneRules.emplace_back(&zone, fields[3]);
         if (zone.lines.back().hasUntil) continued = &zone;
       } else if (*kind == LinkLine) {
         if (fields.size() != 3) throw SyntaxError("a link line has a target and a name");
         CheckNewName(source, fields[2]);
         if (fields[1].empty()) throw SyntaxError("a link's target is empty");
         source.links[fields[2]] = fields[1];
+      } else if (fields.size() > 1) {
+        // NAME FROM TO - IN ON AT SAVE LETTER
+        int64_t save = 0;
+        char suffix = 0;
+        bool negative = fields.size() < 9 || !ParseClockTime(fields[8], save, suffix) || save < 0;
+        bool& named = negativeRules[fields[1]];
+        named = named || negative;
       }
     }
     if (continued != nullptr) {
       ++lineNumber;
       throw SyntaxError("zone " + continued->name + " ends with an UNTIL but no line follows it");
+    }
+    for (const auto& [zone, rules] : zoneRules) {
+      zone->negativeSave = zone->negativeSave || CanSaveNegative(rules, negativeRules);
     }
   } catch (const SyntaxError& failure) {
     error = "line " + std::to_string(lineNumber) + ": " + failure.Reason();

@@ -1,8 +1,9 @@
 // The time zone database's source text, tzdata.zi, in the input format of
 // zic: only what the zones table needs is kept, the standard offset (STDOFF)
 // of every zone and continuation line and the instant (UNTIL) where the line
-// ends, and the link lines. Rule lines are passed over: the switches of
-// summer time are read from the compiled files instead.
+// ends, whether a zone's rules can make its saving negative, and the link
+// lines. Of the rule lines only the sign of the saving (SAVE) is looked at:
+// the switches of summer time are read from the compiled files instead.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,12 @@ struct ZoneLine {
 struct Zone {
   std::string name;
   std::vector<ZoneLine> lines;  // in the order they hold; at least one
+  // Whether a line's RULES can give the zone a negative saving: a negative
+  // amount, or the name of rule lines of which one has a negative SAVE (or
+  // a SAVE that is no time, or a name no rule line has). Without it, every
+  // summer period's total offset is the standard offset and a saving of 0
+  // or more, so the compiled files hold no negative saving to look for.
+  bool negativeSave = false;
 };
 
 struct ZicSource {

@@ -1,5 +1,6 @@
 // The reader of tzdata.zi: time fields, zone and continuation lines with
-// every form of UNTIL, links, and the lines zic would refuse.
+// every form of UNTIL, links, whether a zone's rules can save negative, and
+// the lines zic would refuse.
 
 #include "popr-tzdb/zic_source.h"
 
@@ -7,6 +8,8 @@
 
 #include <ostream>
 #include <string>
+
+#include "tests/support/cases.h"
 
 namespace popr::tzdb {
 namespace {
@@ -133,6 +136,37 @@ TEST(ZicSource, ALinkLoopFindsNoZone) {
   ASSERT_TRUE(ParseZicSource("L B A\nL A B\n", source, error)) << error;
   EXPECT_EQ(source.Find("A"), nullptr);
 }
+
+struct NegativeSaveCase : testkit::Case {
+  const char* text;  // of a zone A
+  bool negative;
+};
+
+class NegativeSaves : public testing::TestWithParam<NegativeSaveCase> {};
+
+TEST_P(NegativeSaves, AreSeenInTheRulesOfEveryLine) {
+  ZicSource source;
+  std::string error;
+  ASSERT_TRUE(ParseZicSource(GetParam().text, source, error)) << error;
+  EXPECT_EQ(source.zones.at("A").negativeSave, GetParam().negative);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NegativeSaves,
+    testing::Values(
+        NegativeSaveCase{{"NoRules"}, "Z A 1 - X\n", false},
+        NegativeSaveCase{{"PositiveSaves"}, "R P 1990 ma - Mar lastSu 2 1 S\nR P 1990 ma - O lastSu 3 0 -\nZ A 1 P X\n",
+                         false},
+        NegativeSaveCase{{"PositiveAmount"}, "Z A 1 1:00 X\n", false},
+        NegativeSaveCase{{"NegativeSaveOfAnotherName"},
+                         "R N 1971 o - O 31 2u -1 -\nR P 1990 ma - Mar lastSu 2 1 S\nZ A 1 P X\n", false},
+        NegativeSaveCase{{"NegativeSave"}, "R N 1971 o - O 31 2u -1 -\nR N 1972 ma - Mar lastSu 1u 0 -\nZ A 1 N X\n",
+                         true},
+        NegativeSaveCase{{"RulesAfterTheZone"}, "Z A 1 N X\nR N 1971 o - O 31 2u -1 -\n", true},
+        NegativeSaveCase{{"NegativeAmountOnAContinuation"}, "Z A 0 - X 1946\n1 -1 GMT 1947\n1 - X\n", true},
+        NegativeSaveCase{{"SaveThatIsNoTime"}, "R N 1971 o - O 31 2u x -\nZ A 1 N X\n", true},
+        NegativeSaveCase{{"NameWithoutRules"}, "Z A 1 Q X\n", true}),
+    testkit::CaseName());
 
 struct BadSourceCase {
   const char* name;

@@ -175,7 +175,8 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       Written(table.WrappedComment(note), table);
       notes.push_back(note);
     }
-    Written(table.Header(HeaderLine(k + 1, name, zone, FirstNegativeSaving(tz, history))), table);
+    std::optional<int64_t> negativeFrom = zone.negativeSave ? FirstNegativeSaving(tz, history) : std::nullopt;
+    Written(table.Header(HeaderLine(k + 1, name, zone, negativeFrom)), table);
     Value(table, entries.first, request.format);
     for (const DatedOffset& change : entries.changes) {
       Written(table.DateLine(DayOf(change.date), DateRange::Gregorian), table);

@@ -1,10 +1,16 @@
-// Which changes of a zone's standard offset its record gets.
+// Which changes of a zone's standard offset its record gets, and which
+// zones' headers can say that the standard offset is the summer one.
 
 #include "popr-tzdb/zones_table.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include "popr-tzdb/summer.h"
+#include "tests/support/databases.h"
 
 namespace popr::tzdb {
 namespace {
@@ -62,6 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"ExactlyFull", {On(1950, 1, 1, 2), On(1951, 1, 1, 3)}, std::nullopt, 2, 1,
                    {{Day(1950, 1, 1), 2}, {Day(1951, 1, 1), 3}}, 0, Day()}),
     [](const testing::TestParamInfo<SelectCase>& param) { return std::string(param.param.name); });
+
+// A zone's compiled files are walked for a negative saving only where the
+// source's rules can give one: every zone with one is such a zone.
+TEST(NegativeSavings, AreOnlyWhereTheSourceCanGiveThem) {
+  std::vector<testkit::Db> databases = {testkit::Db::Private};
+  if (access("/usr/share/zoneinfo/tzdata.zi", R_OK) == 0) databases.push_back(testkit::Db::System);
+  for (testkit::Db which : databases) {
+    testkit::UseDatabase(which);
+    Database db = Database::Open();
+    size_t negative = 0;
+    for (const auto& [name, zone] : db.Source().zones) {
+      SCOPED_TRACE(name);
+      std::optional<int64_t> from = FirstNegativeSaving(db.CompiledZone(name), StandardOffsetHistory(zone, db.CompiledZone(name)));
+      if (!from) continue;
+      ++negative;
+      EXPECT_TRUE(zone.negativeSave);
+    }
+    // Popr/Negative, or Europe/Dublin and others.
+    EXPECT_GT(negative, 0u);
+  }
+}
 
 }  // namespace
 }  // namespace popr::tzdb
