@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 namespace popr::tzdb {
@@ -28,9 +29,14 @@ bool IsFieldSpace(char c) {
 }
 
 // A line's fields: blanks separate them, an unquoted "#" starts a comment,
-// double quotes keep blanks and "#" inside a field.
-std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields;
+// double quotes keep blanks and "#" inside a field. Each field is a view of
+// chars, which holds the fields' characters without their quotes; both are
+// kept from line to line, so that a line makes no strings.
+void SplitFields(std::string_view line, std::string& chars, std::vector<std::string_view>& fields) {
+  fields.clear();
+  // The fields never hold more characters than their line.
+  chars.resize(line.size());
+  size_t used = 0;
   size_t k = 0;
   while (k < line.size()) {
     if (IsFieldSpace(line[k])) {
@@ -38,23 +44,23 @@ std::vector<std::string> SplitFields(std::string_view line) {
       continue;
     }
     if (line[k] == '#') break;
-    std::string field;
+    size_t start = used;
     bool quoted = false;
     while (k < line.size() && (quoted || (!IsFieldSpace(line[k]) && line[k] != '#'))) {
       if (line[k] == '"') {
         quoted = !quoted;
       } else {
-        field += line[k];
+        chars[used++] = line[k];
       }
       ++k;
     }
     if (quoted) throw SyntaxError("a quote is not closed");
-    fields.push_back(std::move(field));
+    fields.emplace_back(chars.data() + start, used - start);
   }
-  return fields;
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// In the C locale, as zic compares its names.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsPrefixOf(std::string_view word, std::string_view name) {
   if (word.empty() || word.size() > name.size()) return false;
@@ -178,7 +184,7 @@ int32_t ParseStandardOffset(std::string_view text) {
 
 // STDOFF RULES FORMAT [YEAR [MONTH [DAY [TIME]]]], the fields after a zone
 // line's name or a whole continuation line.
-ZoneLine ParseZoneFields(const std::vector<std::string>& fields, size_t start, int lineNumber) {
+ZoneLine ParseZoneFields(const std::vector<std::string_view>& fields, size_t start, int lineNumber) {
   size_t count = fields.size() - start;
   if (count < 3) throw SyntaxError("a zone line needs a standard offset, rules and a format");
   if (count > 7) throw SyntaxError("a zone line has at most four fields of UNTIL");
@@ -191,7 +197,7 @@ ZoneLine ParseZoneFields(const std::vector<std::string>& fields, size_t start, i
   int month = 1;
   if (count > 4) {
     std::optional<size_t> k = MatchName(fields[start + 4], Months);
-    if (!k) throw SyntaxError("\"" + fields[start + 4] + "\" is not a month");
+    if (!k) throw SyntaxError("\"" + std::string(fields[start + 4]) + "\" is not a month");
     month = static_cast<int>(*k) + 1;
   }
   cctz::civil_day day(year, month, 1);
@@ -199,17 +205,17 @@ ZoneLine ParseZoneFields(const std::vector<std::string>& fields, size_t start, i
   int64_t seconds = 0;
   char suffix = 0;
   if (count > 6 && !ParseClockTime(fields[start + 6], seconds, suffix)) {
-    throw SyntaxError("\"" + fields[start + 6] + "\" is not a time of day");
+    throw SyntaxError("\"" + std::string(fields[start + 6]) + "\" is not a time of day");
   }
   line.untilClock = count > 6 ? ClockOfSuffix(suffix, fields[start + 6]) : Clock::Wall;
   line.until = cctz::civil_second(day) + seconds;
   return line;
 }
 
-void CheckNewName(const ZicSource& source, const std::string& name) {
+void CheckNewName(const ZicSource& source, std::string_view name) {
   if (name.empty()) throw SyntaxError("a name is empty");
   if (source.zones.count(name) != 0 || source.links.count(name) != 0) {
-    throw SyntaxError("\"" + name + "\" is named twice");
+    throw SyntaxError("\"" + std::string(name) + "\" is named twice");
   }
 }
 
@@ -223,7 +229,7 @@ void ReadVersionComment(std::string_view line, ZicSource& source) {
 
 // Whether a zone line's RULES can give a negative saving, with the rule
 // lines' savings by name: whether one of each name is negative or no time.
-bool CanSaveNegative(const std::string& rules, const std::map<std::string, bool>& negativeRules) {
+bool CanSaveNegative(const std::string& rules, const std::map<std::string, bool, std::less<>>& negativeRules) {
   int64_t amount = 0;
   char suffix = 0;
   bool isAmount = ParseClockTime(rules, amount, suffix);
@@ -309,9 +315,11 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
   // The rule lines by name, whether one has a negative SAVE or one that is
   // no time; and the RULES of each zone line, for its zone, since rule
   // lines may follow the zones that name them.
-  std::map<std::string, bool> negativeRules;
+  std::map<std::string, bool, std::less<>> negativeRules;
   std::vector<std::pair<Zone*, std::string>> zoneRules;
   int lineNumber = 0;
+  std::string chars;
+  std::vector<std::string_view> fields;
   size_t start = 0;
   try {
     while (start < text.size()) {
@@ -322,7 +330,7 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
       ++lineNumber;
       if (line.find('\0') != std::string_view::npos) throw SyntaxError("the line holds a NUL byte");
       ReadVersionComment(line, source);
-      std::vector<std::string> fields = SplitFields(line);
+      SplitFields(line, chars, fields);
       if (fields.empty()) continue;
       if (continued != nullptr) {
         continued->lines.push_back(ParseZoneFields(fields, 0, lineNumber));
@@ -331,11 +339,11 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
         continue;
       }
       std::optional<size_t> kind = MatchName(fields[0], LineKinds);
-      if (!kind) throw SyntaxError("\"" + fields[0] + "\" does not begin a rule, zone or link line");
+      if (!kind) throw SyntaxError("\"" + std::string(fields[0]) + "\" does not begin a rule, zone or link line");
       if (*kind == ZoneKindLine) {
         if (fields.size() < 2) throw SyntaxError("a zone line needs a name");
         CheckNewName(source, fields[1]);
-        Zone& zone = source.zones[fields[1]];
+        Zone& zone = source.zones[std::string(fields[1])];
         zone.name = fields[1];
         zone.lines.push_back(ParseZoneFields(fields, 2, lineNumber));
         zoneRules.emplace_back(&zone, fields[3]);
@@ -344,14 +352,15 @@ bool ParseZicSource(std::string_view text, ZicSource& source, std::string& error
         if (fields.size() != 3) throw SyntaxError("a link line has a target and a name");
         CheckNewName(source, fields[2]);
         if (fields[1].empty()) throw SyntaxError("a link's target is empty");
-        source.links[fields[2]] = fields[1];
+        source.links[std::string(fields[2])] = fields[1];
       } else if (fields.size() > 1) {
         // NAME FROM TO - IN ON AT SAVE LETTER
         int64_t save = 0;
         char suffix = 0;
         bool negative = fields.size() < 9 || !ParseClockTime(fields[8], save, suffix) || save < 0;
-        bool& named = negativeRules[fields[1]];
-        named = named || negative;
+        auto named = negativeRules.find(fields[1]);
+        if (named == negativeRules.end()) named = negativeRules.emplace(fields[1], false).first;
+        named->second = named->second || negative;
       }
     }
     if (continued != nullptr) {

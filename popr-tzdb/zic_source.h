@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,8 +43,8 @@ struct Zone {
 
 struct ZicSource {
   std::string version;  // from a "# version 2025b" comment, empty when there is none
-  std::map<std::string, Zone> zones;
-  std::map<std::string, std::string> links;  // link name to target
+  std::map<std::string, Zone, std::less<>> zones;
+  std::map<std::string, std::string, std::less<>> links;  // link name to target
 
   // The zone that name stands for, following links; null when there is none.
   const Zone* Find(const std::string& name) const;
