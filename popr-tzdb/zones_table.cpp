@@ -1,5 +1,7 @@
 #include "popr-tzdb/zones_table.h"
 
+#include <map>
+
 #include "popr-tzdb/summer.h"
 #include "popr-tzdb/table_text.h"
 #include "records/layouts.h"
@@ -123,6 +125,14 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
   // The zones the table cannot hold, each with its reason: all are told
   // before the run ends, and none of the table is written.
   std::vector<std::string> cannotHold;
+  // A link has its target's source lines, and as zic writes it, its
+  // compiled file: the history of both is worked out once.
+  struct Worked {
+    cctz::time_zone tz;
+    OffsetHistory history;
+    std::optional<int64_t> negativeFrom;
+  };
+  std::map<const Zone*, Worked> worked;
   for (size_t k = 0; k < request.zones.size(); ++k) {
     const std::string& name = request.zones[k];
     const Zone* found = nullptr;
@@ -136,12 +146,18 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       continue;
     }
     const Zone& zone = *found;
-    OffsetHistory history;
-    try {
-      history = StandardOffsetHistory(zone, tz);
-    } catch (const std::runtime_error& inconsistent) {
-      throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
+    auto [known, fresh] = worked.try_emplace(found);
+    Worked& work = known->second;
+    if (fresh || work.tz != tz) {
+      try {
+        work.history = StandardOffsetHistory(zone, tz);
+      } catch (const std::runtime_error& inconsistent) {
+        throw Failure{cli::Trouble, db.Dir() + "/tzdata.zi: " + inconsistent.what()};
+      }
+      work.tz = tz;
+      work.negativeFrom = zone.negativeSave ? FirstNegativeSaving(tz, work.history) : std::nullopt;
     }
+    const OffsetHistory& history = work.history;
     ZoneEntries entries = SelectEntries(history, request.sinceYear, room);
     std::string from = entries.dropped > 0 ? "from " + GregorianDateText(entries.exactFrom)
                        : request.sinceYear ? "on 01.01." + std::to_string(*request.sinceYear)
@@ -175,8 +191,7 @@ std::string ZonesTable(const Database& db, const ZonesRequest& request, std::vec
       Written(table.WrappedComment(note), table);
       notes.push_back(note);
     }
-    std::optional<int64_t> negativeFrom = zone.negativeSave ? FirstNegativeSaving(tz, history) : std::nullopt;
-    Written(table.Header(HeaderLine(k + 1, name, zone, negativeFrom)), table);
+    Written(table.Header(HeaderLine(k + 1, name, zone, work.negativeFrom)), table);
     Value(table, entries.first, request.format);
     for (const DatedOffset& change : entries.changes) {
       Written(table.DateLine(DayOf(change.date), DateRange::Gregorian), table);

@@ -3,14 +3,18 @@
 
 #include "popr-tzdb/zones_table.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 
 #include "popr-tzdb/summer.h"
 #include "tests/support/databases.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace popr::tzdb {
 namespace {
@@ -68,6 +72,28 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"ExactlyFull", {On(1950, 1, 1, 2), On(1951, 1, 1, 3)}, std::nullopt, 2, 1,
                    {{Day(1950, 1, 1), 2}, {Day(1951, 1, 1), 3}}, 0, Day()}),
     [](const testing::TestParamInfo<SelectCase>& param) { return std::string(param.param.name); });
+
+// A link is dated by its own compiled file, though its history is worked
+// out once with its target's where the two files are the same.
+TEST(ZonesTable, DatesALinkByItsOwnFile) {
+  testkit::TempDir dir;
+  const std::string db = dir.Path("db");
+  testkit::MakeDatabase(db,
+                        "Z T/Base 0 - GMT 2000 Ja 1 0u\n3 - EAT\nZ T/West -5 - EST\nL T/Base T/Same\nL T/Base T/Own\n");
+  // A database put together by hand: the second link's file is another
+  // zone's, whose clock reads 19:00 on 31 December 1999 at the change. (zic
+  // may have made the link a hard link of its target's file.)
+  std::filesystem::remove(db + "/T/Own");
+  testkit::WriteFile(db + "/T/Own", testkit::ReadFile(db + "/T/West"));
+  setenv("TZDIR", db.c_str(), 1);
+  std::vector<std::string> notes;
+  std::string table = ZonesTable(Database::Open(), {{"T/Base", "T/Same", "T/Own"}, RecordKind::Tmz, {}, "zones"}, notes);
+  testkit::UseDatabase(testkit::Db::Private);
+  EXPECT_NE(table.find("\r\n#1 T/Base\r\n0\r\n01.01.2000\r\n3\r\n\r\n#2 T/Same (a link to T/Base)\r\n0\r\n"
+                       "01.01.2000\r\n3\r\n\r\n#3 T/Own (a link to T/Base)\r\n0\r\n31.12.1999\r\n3\r\n"),
+            std::string::npos)
+      << table;
+}
 
 // A zone's compiled files are walked for a negative saving only where the
 // source's rules can give one: every zone with one is such a zone.
