@@ -15,9 +15,9 @@
 # 3 times popr (popr-check on the largest zones table and on a large summer
 # table, popr-dump in its four forms on their records, popr-diff on two
 # sets differing in a few zones, popr-tzdb zones of every zone of the
-# installed database), and popr-update plan of a site of every zone within 3
-# times the steps it takes the place of. A program the build lacks is left
-# out with a note.
+# installed database, with its floor beside it: CCTZ making the zones), and
+# popr-update plan of a site of every zone within 3 times the steps it takes
+# the place of. A program the build lacks is left out with a note.
 # Only ratios measured in one run mean anything: the machine's speed drifts,
 # and other work shares it. The exit status never depends on a time.
 set -euo pipefail
@@ -47,6 +47,10 @@ if [ "$configure" = 1 ]; then
   (cd "$root" && cmake --preset release -B "$build" -DPOPR_TESTS=OFF -DPOPR_BENCH=ON >/dev/null)
   cmake --build "$build" -j "$jobs" --target programs popr-bench-tables popr-io-floor \
     popr-do-nothing popr-bench-pairs >/dev/null
+  # popr-tzdb's floor, where the build has popr-tzdb's library (CCTZ).
+  if cmake --build "$build" --target help | grep -q '^\.\.\. popr-tzdb-floor$'; then
+    cmake --build "$build" -j "$jobs" --target popr-tzdb-floor >/dev/null
+  fi
 fi
 tables=$build/bench/popr-bench-tables
 timer=$build/bench/popr-bench-pairs
@@ -65,6 +69,7 @@ for program in "$build"/bin/*; do
   if [ -e "$program" ]; then cp -L "$program" "$bin/"; fi
 done
 cp "$build/popr/popr" "$build/bench/popr-io-floor" "$build/bench/popr-do-nothing" "$bin/"
+if [ -x "$build/bench/popr-tzdb-floor" ]; then cp "$build/bench/popr-tzdb-floor" "$bin/"; fi
 popr=$bin/popr
 floor=$bin/popr-io-floor
 nothing=$bin/popr-do-nothing
@@ -232,6 +237,17 @@ if present "$row" popr-tzdb; then
   echo "popr-tzdb zones of the ${#zones[@]} zones of the installed database," \
     "popr compiling the table it writes ($(stat -c %s tzdb.txt) bytes)"
   pair 3 "$row" popr-tzdb popr -- "$bin/popr-tzdb" zones "${zones[@]}" -- "$popr" 6 tzdb.txt
+  # What popr-tzdb cannot go below: its database opened and CCTZ making the
+  # zone of every compiled file, or the files only read. No goal: they show
+  # how far the goal above lies from the floor.
+  if [ -x "$bin/popr-tzdb-floor" ]; then
+    echo "popr-tzdb's floor: the database opened and CCTZ making every zone, against popr;" \
+      "popr-tzdb against it; the compiled files only read, against popr"
+    "$timer" -n "$pairs" cctz-floor popr -- "$bin/popr-tzdb-floor" "${zones[@]}" -- "$popr" 6 tzdb.txt
+    "$timer" -n "$pairs" popr-tzdb cctz-floor -- "$bin/popr-tzdb" zones "${zones[@]}" \
+      -- "$bin/popr-tzdb-floor" "${zones[@]}"
+    "$timer" -n "$pairs" read-floor popr -- "$bin/popr-tzdb-floor" --read "${zones[@]}" -- "$popr" 6 tzdb.txt
+  fi
 fi
 rm -f popr_6.tmz
 
