@@ -64,10 +64,16 @@ bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::s
                              std::to_string(ErrorNumber(SysOp::Read, read.error)) + ")";
     return false;
   }
+  headers = ZoneHeadersOf(bytes);
+  return true;
+}
+
+std::vector<std::string> ZoneHeadersOf(const std::string& table) {
+  std::vector<std::string> headers;
   HeaderNames names(headers);
   // A malformed value stops popr as it stops the names.
-  ReadTable(bytes, TableKind::Zones, &names);
-  return true;
+  ReadTable(table, TableKind::Zones, &names);
+  return headers;
 }
 
 std::string ZoneName(const std::string& header) {

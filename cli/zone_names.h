@@ -17,6 +17,8 @@ std::string TableFileName(const std::string& argument);
 // stops on (a malformed value, one out of range) gives the zones written
 // before it stops.
 bool ReadZoneHeaders(const char* path, std::vector<std::string>& headers, std::string& why);
+// The same of a zones table's bytes.
+std::vector<std::string> ZoneHeadersOf(const std::string& table);
 
 // The remark of a header line: the text after its "#", trimmed.
 std::string Remark(const std::string& header);

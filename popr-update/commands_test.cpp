@@ -98,6 +98,8 @@ TEST_P(Commands, FirstSetAsksForASecondLookThenGoesInWhole) {
 // returns to it byte for byte, with its mode.
 TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   Put(site_.folder, TmzSet(1), 0640);
+  // The zones table the old routine kept beside the set names its zones.
+  testkit::WriteFile(site_.folder + "/zones.txt", "TMZ\r\n#1 Europe/Kaliningrad\r\n2\r\n#2 Asia/Kolkata\r\n5.5\r\n");
   WillBuild({TmzSet(2)});
   testkit::StreamsResult plan = Command(site_, {"plan"});
   EXPECT_EQ(plan.status, 1) << plan.err;
@@ -119,8 +121,9 @@ TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   testkit::StreamsResult history = Command(site_, {"history"});
   EXPECT_EQ(history.status, 0);
   EXPECT_TRUE(Has(history.out, "0001  "));
-  EXPECT_TRUE(Has(history.out, "adopted  -  tmz  0 zones  kept as found  in use\n"));
+  EXPECT_TRUE(Has(history.out, "adopted  -  tmz  2 zones  kept as found  in use\n"));
   EXPECT_TRUE(Has(history.out, "plan  2099z  tmz  2 zones  1 difference  before\n"));
+  EXPECT_EQ(Store(site_).ReadManifest("0001").zones, (std::vector<std::string>{"Europe/Kaliningrad", "Asia/Kolkata"}));
 }
 
 TEST_P(Commands, SameSetAgainKeepsNoPlan) {
@@ -212,6 +215,34 @@ TEST_P(Commands, FailedBuildKeepsNoPlan) {
 INSTANTIATE_TEST_SUITE_P(Cases, Commands,
                          testing::Values(LayoutCase{"Files", Layout::Files}, LayoutCase{"Link", Layout::Link}),
                          testkit::CaseName());
+
+// A set found in use is named by the zones table found beside it, but only
+// by one that names as many zones as its zone records file holds.
+TEST(CommandsAdopted, ZonesAreNamedByATableThatFitsTheRecords) {
+  struct Row {
+    const char* name;
+    Files set;
+    const char* table;  // nullptr: none beside the set
+    std::vector<std::string> zones;
+  } rows[] = {
+      {"tmz", TmzSet(1), "TMZ\r\n#1 Europe/Kaliningrad\r\n2\r\n#2 Asia/Kolkata (India)\r\n5.5\r\n",
+       {"Europe/Kaliningrad", "Asia/Kolkata"}},
+      {"tzn", TznSet(1), "TZN\r\n#1 Europe/Moscow\r\n3\r\n", {"Europe/Moscow"}},
+      {"one zone too many", TmzSet(1), "TMZ\r\n#1 A\r\n2\r\n#2 B\r\n3\r\n#3 C\r\n4\r\n", {}},
+      {"no table", TmzSet(1), nullptr, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testkit::TempDir dir;
+    testkit::Redirect input(0, "/dev/null", O_RDONLY);
+    Site site = MakeSite(dir.Path("talvik"), Layout::Files);
+    Put(site.folder, row.set);
+    if (row.table != nullptr) testkit::WriteFile(site.folder + "/zones.txt", row.table);
+    WillBuild({TmzSet(2)});
+    ASSERT_EQ(Command(site, {"plan"}).status, 1);
+    EXPECT_EQ(Store(site).ReadManifest("0001").zones, row.zones);
+  }
+}
 
 // The timer's apply: only where the site lets it, and only a plan that
 // asks for no second look; the others wait, said why, with status 0.

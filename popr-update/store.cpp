@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/zone_names.h"
 #include "fileio/syscalls.h"
 #include "popr-update/checksum.h"
 #include "popr-update/disk.h"
@@ -40,6 +41,18 @@ long NumberOf(const std::string& name) {
 }
 
 bool IsSealedName(const std::string& name) { return NumberOf(name) >= 0 && !EndsWith(name, NewSuffix); }
+
+// The zones' names of a set found in use, from the zones table found beside
+// it (as the old routine kept it), when the table names as many zones as
+// the zone records file holds; none when it does not, for a table edited
+// since would name the zones wrongly.
+std::vector<std::string> ZonesOf(const std::string& table, size_t zoneRecords) {
+  std::vector<std::string> zones;
+  std::vector<std::string> headers = cli::ZoneHeadersOf(table);
+  if (headers.size() != zoneRecords) return zones;
+  for (const std::string& header : headers) zones.push_back(cli::ZoneName(header));
+  return zones;
+}
 
 // The record files a serial can have: a zones file of either kind, and the
 // summer file.
@@ -178,14 +191,21 @@ Manifest Store::Adopt(const Checksums& inUse) const {
   std::vector<std::string> names;
   for (const auto& [name, sum] : inUse) names.push_back(name);
   std::vector<std::string> copied = names;
+  RecordKind zoneKind = manifest.format == "tzn" ? RecordKind::Tzn : RecordKind::Tmz;
+  std::string zoneFile = "popr_" + site_.serial + "." + KindName(zoneKind);
+  size_t zoneRecords = 0;
   for (const char* table : {ZonesTableFile, SummerTableFile}) {
     if (LookThrough(site_.folder + "/" + table)) copied.push_back(table);
   }
   for (const std::string& name : copied) {
     std::string from = site_.folder + "/" + name;
     std::optional<struct stat> status = LookThrough(from);
-    mode_t mode = status ? status->st_mode & 07777 : 0644;
-    WriteNew(made + "/" + name, ReadBytes(from), Ownership{mode, std::nullopt, std::nullopt});
+    if (!status) throw FileFailure(from, ENOENT);
+    Ownership kept{status->st_mode & 07777, std::nullopt, std::nullopt};
+    std::string bytes = ReadBytes(from);
+    WriteNew(made + "/" + name, bytes, kept);
+    if (name == zoneFile) zoneRecords = bytes.size() / RecordSize(zoneKind);
+    if (name == ZonesTableFile) manifest.zones = ZonesOf(bytes, zoneRecords);
   }
   Seal(manifest, names);
   State state = ReadState();
