@@ -31,6 +31,13 @@ mode_t ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// "owner:group" of the file at path.
+std::string OwnerOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return "";
+  return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
+}
+
 struct LayoutCase : testkit::Case {
   Layout layout;
 };
@@ -100,6 +107,13 @@ TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   Put(site_.folder, TmzSet(1), 0640);
   // The zones table the old routine kept beside the set names its zones.
   testkit::WriteFile(site_.folder + "/zones.txt", "TMZ\r\n#1 Europe/Kaliningrad\r\n2\r\n#2 Asia/Kolkata\r\n5.5\r\n");
+  // Owned by TALVIK's user and group rather than the operator's, where the
+  // test may give the files away.
+  const bool givenAway = geteuid() == 0;
+  for (const auto& [name, bytes] : TmzSet(1)) {
+    if (!givenAway) break;
+    ASSERT_EQ(::chown((site_.folder + "/" + name).c_str(), 1, 1), 0);
+  }
   WillBuild({TmzSet(2)});
   testkit::StreamsResult plan = Command(site_, {"plan"});
   EXPECT_EQ(plan.status, 1) << plan.err;
@@ -117,6 +131,10 @@ TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   ExpectWhole(TmzSet(1));
   EXPECT_EQ(ModeOf(site_.folder + "/popr_1.tmz"), 0640u);
   EXPECT_EQ(ModeOf(site_.folder + "/popr_1.som"), 0640u);
+  if (givenAway) {
+    EXPECT_EQ(OwnerOf(site_.folder + "/popr_1.tmz"), "1:1");
+    EXPECT_EQ(OwnerOf(site_.folder + "/popr_1.som"), "1:1");
+  }
 
   testkit::StreamsResult history = Command(site_, {"history"});
   EXPECT_EQ(history.status, 0);

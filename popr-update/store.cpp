@@ -201,7 +201,11 @@ Manifest Store::Adopt(const Checksums& inUse) const {
     std::string from = site_.folder + "/" + name;
     std::optional<struct stat> status = LookThrough(from);
     if (!status) throw FileFailure(from, ENOENT);
+    // Its owner and group too: in the link layout a rollback puts this very
+    // folder in place, for TALVIK to read as it read the files found.
     Ownership kept{status->st_mode & 07777, std::nullopt, std::nullopt};
+    if (status->st_uid != geteuid()) kept.owner = status->st_uid;
+    if (status->st_gid != getegid()) kept.group = status->st_gid;
     std::string bytes = ReadBytes(from);
     WriteNew(made + "/" + name, bytes, kept);
     if (name == zoneFile) zoneRecords = bytes.size() / RecordSize(zoneKind);
