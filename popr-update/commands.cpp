@@ -109,7 +109,7 @@ class Commands {
     plan.baseFiles = inUse;
     plan.secondLook = built.secondLook;
     plan.differences = built.differences;
-    store_.Seal(plan, Names(made));
+    store_.Seal(plan, Names(made), 0644);
     for (const std::string& line : built.review) program_.Out().Put(line + "\n");
     program_.Out().Put("plan " + name + ": " + Differences(plan.differences) + " against " +
                        (current ? current->name : "no set in use") +

@@ -144,6 +144,34 @@ TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   EXPECT_EQ(Store(site_).ReadManifest("0001").zones, (std::vector<std::string>{"Europe/Kaliningrad", "Asia/Kolkata"}));
 }
 
+// An operator's umask of 077 narrows nothing TALVIK reads: in the link
+// layout it reads a generation's folder through the state folder.
+TEST_P(Commands, UmaskNarrowsNothingTalvikReads) {
+  mode_t was = ::umask(077);
+  Update(TmzSet(1), {FirstSet});
+  Update(TmzSet(2));
+  ::umask(was);
+  Store store(site_);
+  std::vector<std::string> folders = {store.StateFolder(), store.Generations()};
+  for (const std::string& name : store.Names()) folders.push_back(store.GenerationPath(name));
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(ModeOf(folder), 0755u) << folder;
+    std::vector<std::string> names;
+    cli::ListDirectory(folder.c_str(), names);
+    for (const std::string& name : names) {
+      std::string path = folder + "/" + name;
+      struct stat status;
+      if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && name != "lock") {
+        EXPECT_EQ(status.st_mode & 07777, 0644u) << path;
+      }
+    }
+  }
+  for (const RecordFileEntry& file : store.ReadManifest("0002").files) {
+    EXPECT_EQ(file.mode, 0644u) << file.name;
+    EXPECT_EQ(ModeOf(site_.folder + "/" + file.name), 0644u) << file.name;
+  }
+}
+
 TEST_P(Commands, SameSetAgainKeepsNoPlan) {
   Update(TmzSet(1), {});
   WillBuild({TmzSet(1)});

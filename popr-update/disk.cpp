@@ -137,9 +137,9 @@ void ReplaceWhole(const std::string& path, std::string_view bytes, mode_t mode) 
   SyncFolder(FolderOf(path));
 }
 
-void Sync(const std::string& path) {
+void Sync(const std::string& path, std::optional<mode_t> mode) {
   int fd = Open(path, O_RDONLY);
-  if (Again([&] { return OsFsync(fd); }) != 0) {
+  if ((mode && Again([&] { return OsFchmod(fd, *mode); }) != 0) || Again([&] { return OsFsync(fd); }) != 0) {
     int err = errno;
     OsClose(fd);
     throw FileFailure(path, err);
@@ -150,6 +150,13 @@ void Sync(const std::string& path) {
 
 void MakeFolder(const std::string& path, mode_t mode) {
   Check(Again([&] { return OsMkdir(path.c_str(), mode); }), path);
+  int fd = Open(path, O_RDONLY | O_DIRECTORY);
+  if (Again([&] { return OsFchmod(fd, mode); }) != 0) {
+    int err = errno;
+    OsClose(fd);
+    throw FileFailure(path, err);
+  }
+  OsClose(fd);
 }
 
 void Rename(const std::string& from, const std::string& to, unsigned flags) {

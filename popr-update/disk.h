@@ -61,10 +61,13 @@ void WriteNew(const std::string& path, std::string_view bytes, const Ownership& 
 // Replaces the file at path whole: written beside it (path + ".new"),
 // synced, renamed over it, and its folder synced.
 void ReplaceWhole(const std::string& path, std::string_view bytes, mode_t mode = 0644);
-// Syncs the data of the file or folder at path.
-void Sync(const std::string& path);
+// Syncs the data of the file or folder at path; given a mode, first gives
+// it that mode, whatever the umask made of it.
+void Sync(const std::string& path, std::optional<mode_t> mode = std::nullopt);
 inline void SyncFolder(const std::string& path) { Sync(path); }
 
+// Makes the folder at path with mode, whatever the umask: TALVIK reads the
+// link layout's generations through the state folder.
 void MakeFolder(const std::string& path, mode_t mode = 0755);
 void Rename(const std::string& from, const std::string& to, unsigned flags = 0);
 void MakeLink(const std::string& target, const std::string& path);

@@ -161,8 +161,9 @@ Checksums Store::RecordFilesIn(const std::string& folder) const {
   return sums;
 }
 
-void Store::Seal(Manifest& manifest, const std::vector<std::string>& recordFiles) const {
+void Store::Seal(Manifest& manifest, const std::vector<std::string>& recordFiles, std::optional<mode_t> mode) const {
   std::string made = GenerationPath(manifest.name) + NewSuffix;
+  for (const std::string& name : List(made)) Sync(made + "/" + name, mode);
   manifest.files.clear();
   for (const std::string& name : recordFiles) {
     std::string path = made + "/" + name;
@@ -172,7 +173,6 @@ void Store::Seal(Manifest& manifest, const std::vector<std::string>& recordFiles
     manifest.files.push_back(
         RecordFileEntry{name, static_cast<int64_t>(bytes.size()), status->st_mode & 07777, Sha256(bytes)});
   }
-  for (const std::string& name : List(made)) Sync(made + "/" + name);
   WriteNew(made + "/" + ManifestFile, ToToml(manifest), Ownership{0644, std::nullopt, std::nullopt});
   SyncFolder(made);
   Rename(made, GenerationPath(manifest.name));

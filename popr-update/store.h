@@ -69,7 +69,10 @@ class Store {
   // ".new": its files synced, manifest.files filled from them (the given
   // names), the manifest written, the folder synced, renamed to its name,
   // and the generations folder synced.
-  void Seal(Manifest& manifest, const std::vector<std::string>& recordFiles) const;
+  // Given a mode, every file takes it first (a plan's, written with the
+  // umask, which would narrow what TALVIK may read); else they keep theirs.
+  void Seal(Manifest& manifest, const std::vector<std::string>& recordFiles,
+            std::optional<mode_t> mode = std::nullopt) const;
   // The set in FOLDER kept as a generation of its own, with its zones and
   // summer tables when they are there, and made the one in use.
   Manifest Adopt(const Checksums& inUse) const;
