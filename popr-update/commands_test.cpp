@@ -5,11 +5,14 @@
 #include "popr-update/commands.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,6 +340,74 @@ TEST(CommandsFormat, TmzSiteBecomesTznAndBack) {
   EXPECT_EQ(InUse(site), TmzSet(1));
   EXPECT_TRUE(Strays(site).empty());
 }
+
+// The question on a terminal: apply runs on a pseudo-terminal, and what is
+// typed there once the question is asked answers it.
+struct QuestionCase : testkit::Case {
+  const char* typed;
+  bool applied;
+  int status;
+  const char* said;  // after the question and the echo of what was typed
+};
+
+class CommandsQuestion : public testing::TestWithParam<QuestionCase> {};
+
+// What the terminal shows until fd has nothing more (the child is gone) or
+// until it shows until, within ten seconds.
+std::string Screen(int fd, const std::string& until = "") {
+  std::string shown;
+  char buffer[512];
+  while (until.empty() || shown.find(until) == std::string::npos) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) break;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  return shown;
+}
+
+TEST_P(CommandsQuestion, WhatIsTypedAnswersIt) {
+  const QuestionCase& c = GetParam();
+  testkit::TempDir dir;
+  Site site = MakeSite(dir.Path("talvik"), Layout::Files);
+  Put(site.folder, TmzSet(1));
+  WillBuild({TmzSet(2)});
+  {
+    testkit::Redirect input(0, "/dev/null", O_RDONLY);
+    ASSERT_EQ(Command(site, {"plan"}).status, 1);
+  }
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(RunQuietly(site, {"apply"}));
+  std::string question = "Put plan 0002 in place in " + site.folder + "? [y/N] ";
+  std::string asked = Screen(terminal, question);
+  EXPECT_EQ(asked, question);
+  ASSERT_EQ(write(terminal, c.typed, std::strlen(c.typed)), static_cast<ssize_t>(std::strlen(c.typed)));
+  std::string after = Screen(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status)) << after;
+  EXPECT_EQ(WEXITSTATUS(status), c.status) << after;
+  EXPECT_TRUE(Has(after, c.said));
+  EXPECT_EQ(InUse(site), c.applied ? TmzSet(2) : TmzSet(1));
+  EXPECT_TRUE(Strays(site).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandsQuestion,
+    testing::Values(QuestionCase{"Y", "y\n", true, 0, "plan 0002 is in place in "},
+                    QuestionCase{"Yes", "yes\n", true, 0, "plan 0002 is in place in "},
+                    QuestionCase{"N", "n\n", false, 0, "plan 0002 is left pending"},
+                    QuestionCase{"Empty", "\n", false, 0, "plan 0002 is left pending"},
+                    QuestionCase{"AnotherWord", "yep\n", false, 0, "plan 0002 is left pending"},
+                    // Ctrl-D on an empty line: the end of the input.
+                    QuestionCase{"EndOfInput", "\x04", false, 0, "plan 0002 is left pending"},
+                    // Ctrl-C: the terminal sends SIGINT.
+                    QuestionCase{"CtrlC", "\x03", false, 130, "popr-update: interrupted"}),
+    testkit::CaseName());
 
 // One run at a time: a second is told which process holds the lock, or
 // waits for it with --wait.
