@@ -206,11 +206,7 @@ class Commands {
   int Status() {
     if (!request_.operands.empty()) return program_.UsageMistake("status takes no operands");
     std::optional<Lock> lock;
-    if (store_.Exists()) {
-      store_.CheckDevice();
-      lock.emplace(store_.LockFile(), request_.waitSeconds, Stopped);
-      Recover();
-    }
+    LookUnderLock(lock);
     if (program_.BreakCame()) return program_.Status();
     State state = store_.Exists() ? store_.ReadState() : State{};
     Checksums inUse = LookThrough(site_.folder) ? store_.InUse() : Checksums{};
@@ -248,6 +244,7 @@ class Commands {
       table.insert("files", std::move(files));
       if (pending) table.insert("pending", PlanTable(*pending));
       if (recovered_) table.insert("recovered", toml::table{{"from", recovered_->from}, {"to", recovered_->to}});
+      if (unfinished_) table.insert("unfinished", toml::table{{"from", unfinished_->from}, {"to", unfinished_->to}});
       program_.Out().Put(Json(table));
     } else {
       std::string text = "folder " + site_.folder + " (layout " +
@@ -273,19 +270,19 @@ class Commands {
         text += "interrupted switch: from " + (recovered_->from.empty() ? "no set" : recovered_->from) + " to " +
                 recovered_->to + ", finished\n";
       }
+      if (unfinished_) {
+        text += "interrupted switch: from " + (unfinished_->from.empty() ? "no set" : unfinished_->from) + " to " +
+                unfinished_->to + ", not finished: " + store_.StateFolder() + " cannot be written here\n";
+      }
       program_.Out().Put(text);
     }
-    return whole ? cli::Done : cli::Found;
+    return whole && !unfinished_ ? cli::Done : cli::Found;
   }
 
   int History() {
     if (!request_.operands.empty()) return program_.UsageMistake("history takes no operands");
     std::optional<Lock> lock;
-    if (store_.Exists()) {
-      store_.CheckDevice();
-      lock.emplace(store_.LockFile(), request_.waitSeconds, Stopped);
-      Recover();
-    }
+    LookUnderLock(lock);
     if (program_.BreakCame()) return program_.Status();
     State state = store_.Exists() ? store_.ReadState() : State{};
     std::optional<Manifest> pending = store_.Exists() ? store_.PendingPlan() : std::nullopt;
@@ -323,6 +320,25 @@ class Commands {
     if (recovered_) {
       program_.Message("a switch from " + (recovered_->from.empty() ? "no set" : recovered_->from) + " to " +
                        recovered_->to + " was interrupted; it is finished now");
+    }
+  }
+
+  // The lock of a command that only looks (status, history), and the
+  // recovery under it. Where the state folder cannot be written (a
+  // read-only medium, an operator who may only read it), the lock is
+  // shared: no switch is under way while it is held, and a switch that a
+  // stopped run left is told of, for a run that can write to finish.
+  void LookUnderLock(std::optional<Lock>& lock) {
+    if (!store_.Exists()) return;
+    store_.CheckDevice();
+    lock.emplace(store_.LockFile(), request_.waitSeconds, Stopped, true);
+    if (!lock->Shared()) {
+      Recover();
+    } else if (Look(store_.JournalFile())) {
+      unfinished_ = JournalOf(ReadBytes(store_.JournalFile()), store_.JournalFile());
+      program_.Message("a switch from " + (unfinished_->from.empty() ? "no set" : unfinished_->from) + " to " +
+                       unfinished_->to + " was interrupted, and " + store_.StateFolder() +
+                       " cannot be written here: a run of popr-update that can write it finishes the switch");
     }
   }
 
@@ -423,6 +439,7 @@ class Commands {
   const Request& request_;
   Store store_;
   std::optional<Journal> recovered_;
+  std::optional<Journal> unfinished_;  // under a shared lock: a switch left for another run
 };
 
 }  // namespace

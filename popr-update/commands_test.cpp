@@ -164,7 +164,7 @@ TEST_P(Commands, UmaskNarrowsNothingTalvikReads) {
     for (const std::string& name : names) {
       std::string path = folder + "/" + name;
       struct stat status;
-      if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && name != "lock") {
+      if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         EXPECT_EQ(status.st_mode & 07777, 0644u) << path;
       }
     }

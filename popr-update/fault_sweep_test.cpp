@@ -61,6 +61,7 @@ TEST_P(UpdateSweep, EveryFailedCallEndsAsTheMannersSay) {
   std::vector<std::string> args = {"--site", dir.Path("site.toml")};
   args.insert(args.end(), c.args.begin(), c.args.end());
   testkit::CompanionSweep sweep{"popr-update", RunUpdate, args, {}};
+  sweep.onlyLooks = c.args[0] == "status" || c.args[0] == "history";
   // The plan's build works in the new generation's folder.
   sweep.folders = {dir.Dir(), "."};
   sweep.prepare = [&] {

@@ -248,21 +248,42 @@ void Store::TidyUp() const {
   for (const std::string& file : {StateFile(), JournalFile()}) RemoveFile(file + NewSuffix);
 }
 
-Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
+Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)(), bool lookOnly) {
   // Locked through a handle that writes nothing; the holder's number is
   // written through another, closed at once.
+  int pid = -1;
+  auto unwritable = [](int err) { return err == EROFS || err == EACCES || err == EPERM; };
   fd_ = OsOpen(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0 && lookOnly && unwritable(errno)) {
+    shared_ = true;
+    fd_ = OsOpen(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    // No lock file that cannot be made: no run has changed anything here.
+    if (fd_ < 0 && errno == ENOENT) return;
+  }
   if (fd_ < 0) throw FileFailure(path, errno);
+  if (lookOnly && !shared_) {
+    // Whether this run may write here, found before it locks: one that may
+    // not shares the lock with other readers.
+    pid = OsOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    if (pid < 0 && !unwritable(errno)) {
+      int err = errno;
+      OsClose(fd_);
+      throw FileFailure(path, err);
+    }
+    shared_ = pid < 0;
+  }
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    if (OsFlock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    if (OsFlock(fd_, (shared_ ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) break;
     int err = errno;
     if (err != EWOULDBLOCK && err != EINTR) {
+      if (pid >= 0) OsClose(pid);
       OsClose(fd_);
       throw FileFailure(path, err);
     }
     if (stopped()) {
+      if (pid >= 0) OsClose(pid);
       OsClose(fd_);
       throw Failure(path + ": interrupted while waiting for the lock");
     }
@@ -274,6 +295,7 @@ Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
       ssize_t got = OsRead(fd_, text, sizeof text - 1);
       if (got > 0) holder.assign(text, static_cast<size_t>(got));
       while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+      if (pid >= 0) OsClose(pid);
       OsClose(fd_);
       throw Failure(path + ": held by process " + (holder.empty() ? "(unknown)" : holder) +
                     (waitSeconds > 0 ? ", after " + std::to_string(waitSeconds) + " s" : "") +
@@ -282,13 +304,15 @@ Lock::Lock(const std::string& path, int waitSeconds, bool (*stopped)()) {
     timespec pause{0, 50 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  if (shared_) return;
   auto fail = [&](int err) {
     OsClose(fd_);
     throw FileFailure(path, err);
   };
-  int pid = OsOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
+  if (pid < 0) pid = OsOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (pid < 0) fail(errno);
-  if (OsFtruncate(pid, 0) != 0) {
+  // Readable by all whatever the umask, for the runs that only look.
+  if (OsFtruncate(pid, 0) != 0 || OsFchmod(pid, 0644) != 0) {
     int err = errno;
     OsClose(pid);
     fail(err);

@@ -94,14 +94,20 @@ class Lock {
  public:
   // Takes the lock, waiting up to waitSeconds for a holder to let it go;
   // stopped says whether to stop waiting (a break). Throws a Failure naming
-  // the process that holds it.
-  Lock(const std::string& path, int waitSeconds, bool (*stopped)());
+  // the process that holds it. For a run that only looks (lookOnly), where
+  // the lock file cannot be written (a read-only medium, an operator who may
+  // only read the state folder), it is shared instead, with other such runs
+  // and with no run that changes anything; Shared() says so.
+  Lock(const std::string& path, int waitSeconds, bool (*stopped)(), bool lookOnly = false);
   ~Lock();
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
+  bool Shared() const { return shared_; }
+
  private:
   int fd_ = -1;
+  bool shared_ = false;
 };
 
 }  // namespace popr::update

@@ -113,7 +113,10 @@ class Sweeper {
                     call.op == Op::Rmdir;
       foundNothing = lookUp && (fault.err == ENOENT || fault.err == ENOTDIR);
       bool readOnly = call.op == Op::Close && (call.openFlags & O_ACCMODE) == O_RDONLY;
-      if (readOnly && run.status != 2) {
+      bool refusedWrite = sweep_.onlyLooks && call.op == Op::Open &&
+                          (call.flags & (O_ACCMODE | O_CREAT)) != O_RDONLY &&
+                          (fault.err == EACCES || fault.err == EPERM || fault.err == EROFS);
+      if ((readOnly || refusedWrite) && run.status != 2) {
         unchanged = true;
       } else if (!foundNothing) {
         expectStatus(run.status == 2, "2");

@@ -33,8 +33,10 @@
 // but a failed close of a file only read changes nothing (or, where popr's
 // run reads it, ends so too), a look-up or a
 // removal that finds nothing (ENOENT, ENOTDIR) may be taken for a file that
-// is not there, and a short write may be taken for a full disk (as popr's
-// run takes it): 2 and a message naming the path. The folder "." holds the
+// is not there, a short write may be taken for a full disk (as popr's run
+// takes it): 2 and a message naming the path, and a run that only looks
+// may take an open for writing that is refused for a folder it may only
+// read, and go on as the clean run did. The folder "." holds the
 // relative paths (a run in a folder it changed into), "the working folder"
 // in the messages. Such a program's runs change what they find: prepare
 // puts it back before each run, and check says what is wrong with what a
@@ -62,6 +64,10 @@ struct CompanionSweep {
   std::set<std::string> foundWhenMissing = {};
   // The folders it keeps files of its own in.
   std::vector<std::string> folders = {};
+  // A run that only looks (popr-update's status and history) takes an open
+  // for writing in its folders that is refused (EACCES, EPERM, EROFS) for a
+  // folder it may only read, and may go on as the clean run did.
+  bool onlyLooks = false;
   std::function<void()> prepare = {};
   std::function<std::string(bool strict)> check = {};
 };
