@@ -31,15 +31,23 @@ struct CrashCase : testkit::Case {
   Files (*old)(int);
   Files (*now)(int);
   bool rollback;  // else apply
+  bool prunes;    // the run removes a generation beyond keep = 2
 };
 
 // The site in dir with its old set in use (kept as 0001) and the new one
-// planned (0002); for a rollback, the new one applied.
+// planned (0002); for a rollback, the new one applied. Where the run
+// prunes, with keep = 2, 0002 is applied and 0003 planned (and applied,
+// for a rollback), so that the run's switch leaves 0001 beyond keep.
 Site Prepare(const testkit::TempDir& dir, const CrashCase& c) {
-  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format);
+  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format, c.prunes ? 2 : 5);
   Put(site.folder, c.old(1));
   WillBuild({c.now(2)});
   EXPECT_EQ(Command(site, {"plan"}).status, 1);
+  if (c.prunes) {
+    EXPECT_EQ(Command(site, {"apply", "--yes"}).status, 0);
+    WillBuild({c.now(3)});
+    EXPECT_EQ(Command(site, {"plan"}).status, 1);
+  }
   if (c.rollback) {
     EXPECT_EQ(Command(site, {"apply", "--yes"}).status, 0);
   }
@@ -74,8 +82,9 @@ TEST_P(Crash, EveryStepLeavesTheOldSetOrTheNew) {
     testkit::TempDir dir;
     Site site = Prepare(dir, c);
     Store store(site);
-    Checksums before = ManifestFiles(site, c.rollback ? "0002" : "0001");
-    Checksums after = ManifestFiles(site, c.rollback ? "0001" : "0002");
+    State state = store.ReadState();
+    Checksums before = ManifestFiles(site, state.current);
+    Checksums after = ManifestFiles(site, c.rollback ? state.predecessor : store.PendingPlan()->name);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -101,6 +110,9 @@ TEST_P(Crash, EveryStepLeavesTheOldSetOrTheNew) {
     // The state names the set that is there.
     std::string current = store.ReadState().current;
     EXPECT_EQ(ManifestFiles(site, current), found) << current;
+    // Every generation left has its manifest.
+    testkit::StreamsResult history = fixture::Command(site, {"history"});
+    EXPECT_EQ(history.status, 0) << history.err;
     whole += isOld || isNew;
     old += isOld;
     now += isNew;
@@ -115,16 +127,18 @@ TEST_P(Crash, EveryStepLeavesTheOldSetOrTheNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Crash,
-    testing::Values(CrashCase{"TmzFilesApply", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, false},
-                    CrashCase{"TmzFilesRollback", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, true},
-                    CrashCase{"TznFilesApply", Layout::Files, RecordKind::Tzn, TznSet, TznSet, false},
-                    CrashCase{"TznFilesRollback", Layout::Files, RecordKind::Tzn, TznSet, TznSet, true},
-                    CrashCase{"TmzToTznFilesApply", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, false},
-                    CrashCase{"TmzToTznFilesRollback", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, true},
-                    CrashCase{"TmzLinkApply", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, false},
-                    CrashCase{"TmzLinkRollback", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, true},
-                    CrashCase{"TznLinkApply", Layout::Link, RecordKind::Tzn, TznSet, TznSet, false},
-                    CrashCase{"TznLinkRollback", Layout::Link, RecordKind::Tzn, TznSet, TznSet, true}),
+    testing::Values(CrashCase{"TmzFilesApply", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, false, false},
+                    CrashCase{"TmzFilesRollback", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, true, false},
+                    CrashCase{"TznFilesApply", Layout::Files, RecordKind::Tzn, TznSet, TznSet, false, false},
+                    CrashCase{"TznFilesRollback", Layout::Files, RecordKind::Tzn, TznSet, TznSet, true, false},
+                    CrashCase{"TmzToTznFilesApply", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, false, false},
+                    CrashCase{"TmzToTznFilesRollback", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, true, false},
+                    CrashCase{"TmzLinkApply", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, false, false},
+                    CrashCase{"TmzLinkRollback", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, true, false},
+                    CrashCase{"TznLinkApply", Layout::Link, RecordKind::Tzn, TznSet, TznSet, false, false},
+                    CrashCase{"TznLinkRollback", Layout::Link, RecordKind::Tzn, TznSet, TznSet, true, false},
+                    CrashCase{"TmzFilesApplyPrunes", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, false, true},
+                    CrashCase{"TmzLinkRollbackPrunes", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, true, true}),
     testkit::CaseName());
 
 }  // namespace

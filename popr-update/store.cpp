@@ -23,6 +23,8 @@ namespace {
 
 constexpr char ManifestFile[] = "manifest.toml";
 constexpr char NewSuffix[] = ".new";
+// A generation being removed, out of the names first.
+constexpr char GoneSuffix[] = ".gone";
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -225,11 +227,17 @@ std::vector<std::string> Store::Prune() const {
   for (const std::string& name : names) {
     if (left <= static_cast<size_t>(site_.keep)) break;
     if (name == state.current || name == state.predecessor) continue;
-    RemoveTree(GenerationPath(name));
     removed.push_back(name);
     --left;
   }
-  if (!removed.empty()) SyncFolder(Generations());
+  if (removed.empty()) return removed;
+  // Each is renamed out of the names, and that synced, before anything in
+  // it goes: a run stopped half way leaves no generation without its
+  // manifest, only a folder that the next run's TidyUp removes.
+  for (const std::string& name : removed) Rename(GenerationPath(name), GenerationPath(name) + GoneSuffix);
+  SyncFolder(Generations());
+  for (const std::string& name : removed) RemoveTree(GenerationPath(name) + GoneSuffix);
+  SyncFolder(Generations());
   return removed;
 }
 
@@ -237,7 +245,7 @@ void Store::TidyUp() const {
   if (!Look(Generations())) return;
   bool removed = false;
   for (const std::string& name : List(Generations())) {
-    if (EndsWith(name, NewSuffix)) {
+    if (EndsWith(name, NewSuffix) || EndsWith(name, GoneSuffix)) {
       RemoveTree(GenerationPath(name));
       removed = true;
     } else if (IsSealedName(name)) {

@@ -79,8 +79,9 @@ class Store {
   // Removes generations beyond the site's keep, oldest first, never the
   // one in use or its predecessor.
   std::vector<std::string> Prune() const;
-  // Removes what a run that was stopped left half made: generation folders
-  // not yet named, and files written beside the state's files.
+  // Removes what a run that was stopped left half made or half removed:
+  // generation folders not yet named or no longer named, and files written
+  // beside the state's files.
   void TidyUp() const;
 
  private:
