@@ -74,42 +74,49 @@ class Commands {
     std::string name = store_.NextName();
     std::string folder = store_.GenerationPath(name) + ".new";
     MakeFolder(folder);
+    // From here on, a plan that fails leaves no half-made generation behind,
+    // on a disk that may be full.
     BuiltSet built;
     std::vector<std::string> trouble;
-    bool builtOk = request_.build(site_, use, folder, built, trouble);
-    if (!builtOk || program_.BreakCame()) {
-      RemoveTree(folder);
-      for (const std::string& line : trouble) program_.Message(line);
-      // A build that a break stopped says nothing: popr's run took the
-      // break as its own end.
-      if (!builtOk && trouble.empty() && !program_.BreakCame()) {
-        program_.Message("interrupted");
-        return cli::Interrupted;
-      }
-      return cli::Trouble;
-    }
-    for (const std::string& finding : built.findings) program_.Message(finding);
-    Checksums made = store_.RecordFilesIn(folder);
-    if (made.empty()) throw Failure(folder + ": the new set has no record files of serial " + site_.serial);
-    if (current && made == inUse) {
-      RemoveTree(folder);
-      SyncFolder(store_.Generations());
-      program_.Out().Put("nothing would change: the set in use (" + current->name + ") is the same\n");
-      return cli::Done;
-    }
     Manifest plan;
-    plan.name = name;
-    plan.made = Now();
-    plan.origin = "plan";
-    plan.database = built.database;
-    plan.format = made.count("popr_" + site_.serial + ".tzn") != 0 ? "tzn" : "tmz";
-    plan.serial = site_.serial;
-    plan.zones = built.zones;
-    plan.baseName = current ? current->name : "";
-    plan.baseFiles = inUse;
-    plan.secondLook = built.secondLook;
-    plan.differences = built.differences;
-    store_.Seal(plan, Names(made), 0644);
+    try {
+      bool builtOk = request_.build(site_, use, folder, built, trouble);
+      if (!builtOk || program_.BreakCame()) {
+        RemoveTree(folder);
+        for (const std::string& line : trouble) program_.Message(line);
+        // A build that a break stopped says nothing: popr's run took the
+        // break as its own end.
+        if (!builtOk && trouble.empty() && !program_.BreakCame()) {
+          program_.Message("interrupted");
+          return cli::Interrupted;
+        }
+        return cli::Trouble;
+      }
+      for (const std::string& finding : built.findings) program_.Message(finding);
+      Checksums made = store_.RecordFilesIn(folder);
+      if (made.empty()) throw Failure(folder + ": the new set has no record files of serial " + site_.serial);
+      if (current && made == inUse) {
+        RemoveTree(folder);
+        SyncFolder(store_.Generations());
+        program_.Out().Put("nothing would change: the set in use (" + current->name + ") is the same\n");
+        return cli::Done;
+      }
+      plan.name = name;
+      plan.made = Now();
+      plan.origin = "plan";
+      plan.database = built.database;
+      plan.format = made.count("popr_" + site_.serial + ".tzn") != 0 ? "tzn" : "tmz";
+      plan.serial = site_.serial;
+      plan.zones = built.zones;
+      plan.baseName = current ? current->name : "";
+      plan.baseFiles = inUse;
+      plan.secondLook = built.secondLook;
+      plan.differences = built.differences;
+      store_.Seal(plan, Names(made), 0644);
+    } catch (const Failure&) {
+      RemoveTreeAfterFailure(folder);
+      throw;
+    }
     for (const std::string& line : built.review) program_.Out().Put(line + "\n");
     program_.Out().Put("plan " + name + ": " + Differences(plan.differences) + " against " +
                        (current ? current->name : "no set in use") +

@@ -187,4 +187,12 @@ void RemoveTree(const std::string& path) {
   Check(Again([&] { return OsRmdir(path.c_str()); }), path);
 }
 
+void RemoveTreeAfterFailure(const std::string& path) {
+  try {
+    RemoveTree(path);
+  } catch (const Failure&) {
+    // The failure under way is the one to tell.
+  }
+}
+
 }  // namespace popr::update

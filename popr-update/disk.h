@@ -75,5 +75,8 @@ void MakeLink(const std::string& target, const std::string& path);
 bool RemoveFile(const std::string& path);
 // Removes the folder at path and everything in it; nothing there is fine.
 void RemoveTree(const std::string& path);
+// The same, as far as it goes, for a run that is failing already: what is
+// left, the next run tidies up.
+void RemoveTreeAfterFailure(const std::string& path);
 
 }  // namespace popr::update

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/input.h"
 #include "popr-update/fixture_test.h"
 #include "popr-update/manifest.h"
 #include "popr-update/store.h"
@@ -162,6 +163,90 @@ TEST(ReadOnlyOperator, StatusAsRootSeesIt) {
   EXPECT_EQ(testkit::ReadFile(out), asRoot.out);
   EXPECT_EQ(testkit::ReadFile(err), "");
 }
+
+// A file system full at each of a run's writes in turn: a tmpfs that a
+// ballast file leaves with room for K pages, for K from none up to what the
+// run needs. A run that finds no room ends with 2, says so of a path on it,
+// and leaves the set in use whole; with room again, the next run finds
+// nothing to resolve and every generation whole.
+struct FullCase : testkit::Case {
+  Layout layout;
+  const char* command;  // plan, or apply of a plan made with room
+  int fewest;           // the pages the run takes before it is done, at least
+};
+
+class FullDisk : public testing::TestWithParam<FullCase> {};
+
+// Fills the file system of path but for room pages of 4 KiB; false when
+// it cannot.
+bool FillBut(const std::string& path, off_t room) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  std::string block(4096, 'x');
+  off_t size = 0;
+  while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) size += 4096;
+  bool filled = errno == ENOSPC && size >= room * 4096 && ftruncate(fd, size - room * 4096) == 0;
+  close(fd);
+  return filled;
+}
+
+TEST_P(FullDisk, EveryWriteThatFindsNoRoomChangesNothing) {
+  const FullCase& c = GetParam();
+  testkit::TempDir dir;
+  testkit::Redirect input(0, "/dev/null", O_RDONLY);
+  std::string disk = dir.MakeDir("disk");
+  bool apply = std::string(c.command) == "apply";
+  int full = 0;
+  bool done = false;
+  for (off_t room = 0; room < 64 && !done; ++room) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " pages");
+    Mount tmpfs(disk, "size=2m");
+    if (!tmpfs.Made()) GTEST_SKIP() << tmpfs.Why();
+    Site site = MakeSite(disk + "/talvik", c.layout);
+    Put(site.folder, TmzSet(1));
+    WillBuild({TmzSet(2)});
+    if (apply) {
+      ASSERT_EQ(Command(site, {"plan"}).status, 1);
+    }
+    ASSERT_TRUE(FillBut(disk + "/ballast", room));
+
+    testkit::StreamsResult run = Command(site, {c.command, "--yes"});
+    // What the run leaves, before another run tidies up.
+    EXPECT_TRUE(Strays(site).empty());
+    EXPECT_FALSE(testkit::Exists(Store(site).JournalFile()));
+    std::vector<std::string> generations;
+    cli::ListDirectory(Store(site).Generations().c_str(), generations);
+    for (const std::string& name : generations) EXPECT_EQ(name.find('.'), std::string::npos) << name;
+    if (run.status == 2) {
+      ++full;
+      EXPECT_TRUE(Has(run.err, "popr-update: " + disk + "/"));
+      EXPECT_TRUE(Has(run.err, ": No space left on device"));
+      EXPECT_EQ(InUse(site), TmzSet(1));
+    } else {
+      EXPECT_EQ(run.status, apply ? 0 : 1) << run.err;
+      EXPECT_EQ(InUse(site), apply ? TmzSet(2) : TmzSet(1));
+      done = true;
+    }
+    ASSERT_EQ(::unlink((disk + "/ballast").c_str()), 0);
+    testkit::StreamsResult status = Command(site, {"status"});
+    // 1 where a plan found no room to keep the set it found in use.
+    EXPECT_EQ(status.status, Store(site).ReadState().current.empty() ? 1 : 0) << status.out << status.err;
+    EXPECT_TRUE(Strays(site).empty());
+    EXPECT_FALSE(testkit::Exists(Store(site).JournalFile()));
+    EXPECT_EQ(Command(site, {"history"}).status, 0);
+  }
+  EXPECT_TRUE(done) << "no room was enough";
+  // The run failed at as many points as it takes pages.
+  EXPECT_GE(full, c.fewest);
+  testing::Test::RecordProperty("full", full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         testing::Values(FullCase{"PlanFiles", Layout::Files, "plan", 8},
+                                         FullCase{"PlanLink", Layout::Link, "plan", 8},
+                                         FullCase{"ApplyFiles", Layout::Files, "apply", 3},
+                                         FullCase{"ApplyLink", Layout::Link, "apply", 2}),
+                         testkit::CaseName());
 
 }  // namespace
 }  // namespace popr::update

@@ -190,30 +190,36 @@ Manifest Store::Adopt(const Checksums& inUse) const {
   manifest.format = inUse.count("popr_" + site_.serial + ".tzn") != 0 ? "tzn" : "tmz";
   std::string made = GenerationPath(manifest.name) + NewSuffix;
   MakeFolder(made);
-  std::vector<std::string> names;
-  for (const auto& [name, sum] : inUse) names.push_back(name);
-  std::vector<std::string> copied = names;
-  RecordKind zoneKind = manifest.format == "tzn" ? RecordKind::Tzn : RecordKind::Tmz;
-  std::string zoneFile = "popr_" + site_.serial + "." + KindName(zoneKind);
-  size_t zoneRecords = 0;
-  for (const char* table : {ZonesTableFile, SummerTableFile}) {
-    if (LookThrough(site_.folder + "/" + table)) copied.push_back(table);
+  // A set that cannot be kept whole (a full disk) leaves no half of it.
+  try {
+    std::vector<std::string> names;
+    for (const auto& [name, sum] : inUse) names.push_back(name);
+    std::vector<std::string> copied = names;
+    RecordKind zoneKind = manifest.format == "tzn" ? RecordKind::Tzn : RecordKind::Tmz;
+    std::string zoneFile = "popr_" + site_.serial + "." + KindName(zoneKind);
+    size_t zoneRecords = 0;
+    for (const char* table : {ZonesTableFile, SummerTableFile}) {
+      if (LookThrough(site_.folder + "/" + table)) copied.push_back(table);
+    }
+    for (const std::string& name : copied) {
+      std::string from = site_.folder + "/" + name;
+      std::optional<struct stat> status = LookThrough(from);
+      if (!status) throw FileFailure(from, ENOENT);
+      // Its owner and group too: in the link layout a rollback puts this very
+      // folder in place, for TALVIK to read as it read the files found.
+      Ownership kept{status->st_mode & 07777, std::nullopt, std::nullopt};
+      if (status->st_uid != geteuid()) kept.owner = status->st_uid;
+      if (status->st_gid != getegid()) kept.group = status->st_gid;
+      std::string bytes = ReadBytes(from);
+      WriteNew(made + "/" + name, bytes, kept);
+      if (name == zoneFile) zoneRecords = bytes.size() / RecordSize(zoneKind);
+      if (name == ZonesTableFile) manifest.zones = ZonesOf(bytes, zoneRecords);
+    }
+    Seal(manifest, names);
+  } catch (const Failure&) {
+    RemoveTreeAfterFailure(made);
+    throw;
   }
-  for (const std::string& name : copied) {
-    std::string from = site_.folder + "/" + name;
-    std::optional<struct stat> status = LookThrough(from);
-    if (!status) throw FileFailure(from, ENOENT);
-    // Its owner and group too: in the link layout a rollback puts this very
-    // folder in place, for TALVIK to read as it read the files found.
-    Ownership kept{status->st_mode & 07777, std::nullopt, std::nullopt};
-    if (status->st_uid != geteuid()) kept.owner = status->st_uid;
-    if (status->st_gid != getegid()) kept.group = status->st_gid;
-    std::string bytes = ReadBytes(from);
-    WriteNew(made + "/" + name, bytes, kept);
-    if (name == zoneFile) zoneRecords = bytes.size() / RecordSize(zoneKind);
-    if (name == ZonesTableFile) manifest.zones = ZonesOf(bytes, zoneRecords);
-  }
-  Seal(manifest, names);
   State state = ReadState();
   WriteState(State{manifest.name, state.current});
   return manifest;

@@ -39,6 +39,14 @@ void PutInPlace(const Store& store, const std::string& generation, const Journal
   Rename(beside, store.Folder() + "/" + file.name);
 }
 
+// The state as it was before a switch that is undone. It may have been
+// renamed into place before its sync failed; where it was not, it is left
+// alone, for a rewrite needs room that a full disk may not have.
+void PutBackState(const Store& store, const State& before) {
+  State now = store.ReadState();
+  if (now.current != before.current || now.predecessor != before.predecessor) store.WriteState(before);
+}
+
 void WriteJournal(const Store& store, const Journal& journal) {
   ReplaceWhole(store.JournalFile(), ToToml(journal));
 }
@@ -148,8 +156,7 @@ void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const 
   } catch (const Failure& failure) {
     try {
       UndoFiles(store, journal);
-      // The state may have been renamed into place before its sync failed.
-      store.WriteState(before);
+      PutBackState(store, before);
       RemoveFile(store.JournalFile());
       SyncFolder(store.StateFolder());
     } catch (const Failure& again) {
@@ -221,7 +228,7 @@ void SwitchLink(const Store& store, const std::optional<Manifest>& from, const M
   } catch (const Failure& failure) {
     try {
       UndoLink(store, journal);
-      store.WriteState(before);
+      PutBackState(store, before);
       RemoveFile(store.JournalFile());
       SyncFolder(store.StateFolder());
     } catch (const Failure& again) {
