@@ -9,7 +9,9 @@
 #
 # then, on what was installed: every program of the build (BUILD/programs.txt)
 # with its man page and completion link, the README, the examples, Debian's
-# copyright and changelog, and nothing uncompressed under share/man; every man
+# copyright and changelog, popr-update's systemd units as the source has them (and, in
+# the package, no maintainer script that would enable them), and nothing
+# uncompressed under share/man; every man
 # page renders with MANWIDTH=80 man --warnings -l without a warning; the
 # installed popr compiles the installed example tables into the same bytes and
 # console text as the build's popr; the installed companions answer --version
@@ -86,6 +88,9 @@ if [[ $mode == package ]]; then
   dpkg-deb -x "$deb" "$tmp/root"
   prefix=$tmp/root/usr
   check; [[ $(ls -A "$tmp/root") == usr ]] || fail "the package puts files outside /usr: $(ls -A "$tmp/root")"
+  # No maintainer script: nothing enables or starts a unit as the package goes in.
+  check; [[ -z $(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v -x -e './' -e './control' -e './md5sums') ]] ||
+    fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t | paste -sd ' ')"
 
   # Each shared library a program needs is in a package that Depends names.
   for program in "${programs[@]}"; do
@@ -139,6 +144,11 @@ done
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz" "share/bash-completion/completions/$program")
 done
+# popr-update's units, which the package installs and enables nowhere.
+units=(popr-update.service popr-update.timer)
+if [[ " ${programs[*]} " == *" popr-update "* ]]; then
+  for unit in "${units[@]}"; do expected+=("lib/systemd/system/$unit"); done
+fi
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) > "$tmp/installed"
 printf '%s\n' "${expected[@]}" | sort > "$tmp/expected"
 echo "installed:"
@@ -160,6 +170,10 @@ for program in "${programs[@]}"; do
   check; [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
 done
 check; cmp -s "$source/README.md" "$doc/README.md" || fail "README.md differs from the source"
+for unit in "${units[@]}"; do
+  [[ -f $prefix/lib/systemd/system/$unit ]] || continue
+  check; cmp -s "$source/packaging/$unit" "$prefix/lib/systemd/system/$unit" || fail "$unit differs from the source"
+done
 for example in "$source"/examples/*; do
   check; cmp -s "$example" "$doc/examples/$(basename "$example")" || fail "examples/$(basename "$example") differs from the source"
 done
