@@ -9,10 +9,10 @@
 #
 # then, on what was installed: every program of the build (BUILD/programs.txt)
 # with its man page and completion link, the README, the examples, Debian's
-# copyright and changelog, popr-update's systemd units as the source has them (and, in
-# the package, no maintainer script that would enable them), and nothing
-# uncompressed under share/man; every man
-# page renders with MANWIDTH=80 man --warnings -l without a warning; the
+# copyright and changelog, popr-update's systemd units as the source has them
+# (and in the package no maintainer script, which could enable them), and
+# nothing uncompressed under share/man; every man page renders with
+# MANWIDTH=80 man --warnings -l without a warning; the
 # installed popr compiles the installed example tables into the same bytes and
 # console text as the build's popr; the installed companions answer --version
 # and --help, and popr-dump, popr-check and popr-tzdb do their job on them.
