@@ -298,6 +298,7 @@ struct PowerCase : testkit::Case {
   Files (*old)(int);
   Files (*now)(int);
   bool rollback;
+  bool prunes = false;  // the run removes a generation beyond keep = 2
 };
 
 // The most changes that may be unsynced at one step: 2^12 states to build.
@@ -310,15 +311,23 @@ TEST_P(Power, EveryStateAfterALostPowerIsTheOldSetOrTheNew) {
   const PowerCase& c = GetParam();
   testkit::Redirect input(0, "/dev/null", O_RDONLY);
   testkit::TempDir dir;
-  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format);
+  const int keep = c.prunes ? 2 : 5;
+  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format, keep);
   Put(site.folder, c.old(1));
   WillBuild({c.now(2)});
   ASSERT_EQ(Command(site, {"plan"}).status, 1);
+  if (c.prunes) {
+    // 0002 in use and 0003 planned: the switch leaves 0001 beyond keep.
+    ASSERT_EQ(Command(site, {"apply", "--yes"}).status, 0);
+    WillBuild({c.now(3)});
+    ASSERT_EQ(Command(site, {"plan"}).status, 1);
+  }
   if (c.rollback) {
     ASSERT_EQ(Command(site, {"apply", "--yes"}).status, 0);
   }
-  Checksums before = ManifestFiles(site, c.rollback ? "0002" : "0001");
-  Checksums after = ManifestFiles(site, c.rollback ? "0001" : "0002");
+  State state = Store(site).ReadState();
+  Checksums before = ManifestFiles(site, state.current);
+  Checksums after = ManifestFiles(site, c.rollback ? state.predecessor : Store(site).PendingPlan()->name);
   Disk disk(dir.Dir());
   std::vector<Call> log;
   {
@@ -341,16 +350,18 @@ TEST_P(Power, EveryStateAfterALostPowerIsTheOldSetOrTheNew) {
                    log[step].path + "), state " + std::to_string(which) + " of " + std::to_string(1ul << bits));
       testkit::TempDir crashed;
       disk.Build(which, crashed.Dir());
-      Site there = MakeSite(crashed.Path("talvik"), c.layout, c.format);
+      Site there = MakeSite(crashed.Path("talvik"), c.layout, c.format, keep);
       testkit::StreamsResult status = Command(there, {"status"});
+      // Every generation left whole enough to be listed.
+      testkit::StreamsResult history = Command(there, {"history"});
       Checksums found = Sums(InUse(there));
       bool isOld = found == before, isNew = found == after;
       ++states;
       old += isOld;
       now += isNew;
-      if (status.status != 0 || !(isOld || isNew) || !Strays(there).empty() ||
+      if (status.status != 0 || history.status != 0 || !(isOld || isNew) || !Strays(there).empty() ||
           testkit::Exists(Store(there).JournalFile())) {
-        ADD_FAILURE() << "status " << status.status << ": " << status.out << status.err
+        ADD_FAILURE() << "status " << status.status << ": " << status.out << status.err << history.err
                       << (isOld || isNew ? "" : "a mixed set\n") << (Strays(there).empty() ? "" : "a stray copy\n");
         return;
       }
@@ -370,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PowerCase{"TmzToTznFilesApply", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, false},
                     PowerCase{"TmzToTznFilesRollback", Layout::Files, RecordKind::Tzn, TmzSet, TznSet, true},
                     PowerCase{"TmzLinkApply", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, false},
-                    PowerCase{"TznLinkRollback", Layout::Link, RecordKind::Tzn, TznSet, TznSet, true}),
+                    PowerCase{"TznLinkRollback", Layout::Link, RecordKind::Tzn, TznSet, TznSet, true},
+                    PowerCase{"TmzFilesApplyPrunes", Layout::Files, RecordKind::Tmz, TmzSet, TmzSet, false, true},
+                    PowerCase{"TmzLinkRollbackPrunes", Layout::Link, RecordKind::Tmz, TmzSet, TmzSet, true, true}),
     testkit::CaseName());
 
 }  // namespace
