@@ -126,6 +126,9 @@ TEST_P(Commands, SetFoundInUseIsKeptAndComesBack) {
   ExpectWhole(TmzSet(2));
   if (GetParam().layout == Layout::Files) {
     EXPECT_EQ(ModeOf(site_.folder + "/popr_1.tmz"), 0640u);
+    // Only the record files are switched: the table beside them stays.
+    EXPECT_EQ(testkit::ReadFile(site_.folder + "/zones.txt"),
+              testkit::ReadFile(Store(site_).GenerationPath("0001") + "/zones.txt"));
   }
 
   testkit::StreamsResult back = Command(site_, {"rollback", "--yes"});

@@ -152,7 +152,8 @@ TEST(ReadOnlyOperator, StatusAsRootSeesIt) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
     _exit(RunQuietly(site, {"status"}));
   }
