@@ -59,10 +59,16 @@ class Mount {
   const std::string& Why() const { return why_; }
 
  private:
+  // Made once for the process; why it could not be, or empty.
   bool Private() {
-    static bool done = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    if (!done) why_ = std::string("a mount namespace of its own: ") + std::strerror(errno);
-    return done;
+    static const std::string refused = [] {
+      if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        return std::string();
+      }
+      return std::string("a mount namespace of its own: ") + std::strerror(errno);
+    }();
+    why_ = refused;
+    return refused.empty();
   }
 
   std::string target_;
