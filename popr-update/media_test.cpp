@@ -1,8 +1,9 @@
 // popr-update where the kernel refuses, not the seam: a folder mounted
-// read-only, an operator who may only read the state folder, and a file
-// system that is full at each of a run's writes in turn. The mounts are made
-// in a mount namespace of the test's own, so that they end with its
-// process; where mounting is not allowed, the test is skipped.
+// read-only, an operator who may only read the state folder, a folder that
+// is a mount point, and a file system that is full at each of a run's writes
+// in turn. The mounts are made in a mount namespace of the test's own, so
+// that they end with its process; where mounting is not allowed, the test
+// is skipped.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -169,6 +170,31 @@ TEST(ReadOnlyOperator, StatusAsRootSeesIt) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << testkit::ReadFile(err);
   EXPECT_EQ(testkit::ReadFile(out), asRoot.out);
   EXPECT_EQ(testkit::ReadFile(err), "");
+}
+
+// The link layout cannot put a link in the place of a folder that is a
+// mount point: the plan refuses it before it makes anything, and the files
+// layout, which switches the files inside it, serves the same folder.
+TEST(MountPoint, IsRefusedByTheLinkLayoutAndServedByTheFilesLayout) {
+  testkit::TempDir dir;
+  testkit::Redirect input(0, "/dev/null", O_RDONLY);
+  std::string folder = dir.MakeDir("talvik");
+  Mount tmpfs(folder, "size=1m");
+  if (!tmpfs.Made()) GTEST_SKIP() << tmpfs.Why();
+  Put(folder, TmzSet(1));
+  WillBuild({TmzSet(2)});
+  Site link = MakeSite(folder, Layout::Link);
+  testkit::StreamsResult refused = Command(link, {"plan"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "popr-update: " + folder + ": a mount point, which the link layout cannot replace by a " +
+                             "link to a generation: layout = \"files\" puts each file in place inside it\n");
+  EXPECT_FALSE(testkit::Exists(Store(link).StateFolder()));
+  EXPECT_EQ(InUse(link), TmzSet(1));
+
+  Site files = MakeSite(folder, Layout::Files);
+  ASSERT_EQ(Command(files, {"plan"}).status, 1);
+  EXPECT_EQ(Command(files, {"apply", "--yes"}).status, 0);
+  EXPECT_EQ(InUse(files), TmzSet(2));
 }
 
 // A file system full at each of a run's writes in turn: a tmpfs that a

@@ -79,6 +79,7 @@ std::string Store::LinkTargetOf(const std::string& name) const {
 bool Store::Exists() const { return Look(state_).has_value(); }
 
 void Store::Create() const {
+  RefuseMountPoint();
   if (site_.layout == Layout::Files && !LookThrough(site_.folder)) {
     MakeFolder(site_.folder);
     SyncFolder(FolderOf(site_.folder));
@@ -94,7 +95,19 @@ void Store::Create() const {
   }
 }
 
+void Store::RefuseMountPoint() const {
+  if (site_.layout != Layout::Link) return;
+  std::optional<struct stat> folder = Look(site_.folder);
+  if (!folder || !S_ISDIR(folder->st_mode)) return;
+  std::optional<struct stat> parent = LookThrough(FolderOf(site_.folder));
+  if (parent && parent->st_dev != folder->st_dev) {
+    throw Failure(site_.folder + ": a mount point, which the link layout cannot replace by a link to a " +
+                  "generation: layout = \"files\" puts each file in place inside it");
+  }
+}
+
 void Store::CheckDevice() const {
+  RefuseMountPoint();
   // The files layout renames within FOLDER; the link layout renames the
   // link in FOLDER's own folder, and the real folder into the state folder.
   std::string beside = site_.layout == Layout::Files ? site_.folder : FolderOf(site_.folder);

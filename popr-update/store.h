@@ -47,6 +47,10 @@ class Store {
   bool Exists() const;
   void Create() const;
   void CheckDevice() const;
+  // The link layout cannot rename a link over a folder that is a mount
+  // point (the first switch would fail on it): refused before anything is
+  // made.
+  void RefuseMountPoint() const;
 
   // The names of the sealed generations, oldest first.
   std::vector<std::string> Names() const;
