@@ -36,10 +36,10 @@ struct CrashCase : testkit::Case {
 
 // The site in dir with its old set in use (kept as 0001) and the new one
 // planned (0002); for a rollback, the new one applied. Where the run
-// prunes, with keep = 2, 0002 is applied and 0003 planned (and applied,
-// for a rollback), so that the run's switch leaves 0001 beyond keep.
+// prunes, 0002 is applied and 0003 planned (and applied, for a rollback),
+// and the run keeps 2, so that its switch leaves 0001 beyond keep.
 Site Prepare(const testkit::TempDir& dir, const CrashCase& c) {
-  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format, c.prunes ? 2 : 5);
+  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format);
   Put(site.folder, c.old(1));
   WillBuild({c.now(2)});
   EXPECT_EQ(Command(site, {"plan"}).status, 1);
@@ -51,6 +51,7 @@ Site Prepare(const testkit::TempDir& dir, const CrashCase& c) {
   if (c.rollback) {
     EXPECT_EQ(Command(site, {"apply", "--yes"}).status, 0);
   }
+  if (c.prunes) site.keep = 2;
   return site;
 }
 

@@ -312,12 +312,13 @@ TEST_P(Power, EveryStateAfterALostPowerIsTheOldSetOrTheNew) {
   testkit::Redirect input(0, "/dev/null", O_RDONLY);
   testkit::TempDir dir;
   const int keep = c.prunes ? 2 : 5;
-  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format, keep);
+  Site site = MakeSite(dir.Path("talvik"), c.layout, c.format);
   Put(site.folder, c.old(1));
   WillBuild({c.now(2)});
   ASSERT_EQ(Command(site, {"plan"}).status, 1);
   if (c.prunes) {
-    // 0002 in use and 0003 planned: the switch leaves 0001 beyond keep.
+    // 0002 in use and 0003 planned (and applied, for a rollback); the run
+    // keeps 2, so that its switch leaves 0001 beyond keep.
     ASSERT_EQ(Command(site, {"apply", "--yes"}).status, 0);
     WillBuild({c.now(3)});
     ASSERT_EQ(Command(site, {"plan"}).status, 1);
@@ -325,6 +326,7 @@ TEST_P(Power, EveryStateAfterALostPowerIsTheOldSetOrTheNew) {
   if (c.rollback) {
     ASSERT_EQ(Command(site, {"apply", "--yes"}).status, 0);
   }
+  site.keep = keep;
   State state = Store(site).ReadState();
   Checksums before = ManifestFiles(site, state.current);
   Checksums after = ManifestFiles(site, c.rollback ? state.predecessor : Store(site).PendingPlan()->name);
