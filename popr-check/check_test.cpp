@@ -501,6 +501,256 @@ INSTANTIATE_TEST_SUITE_P(
                     1}),
     CaseName());
 
+// The same findings as JSON Lines: every kind of value a finding quotes
+// (texts of the table, converted from code page 866 where they are not
+// UTF-8 and escaped as JSON; numbers, dates, null, true and false) and the
+// column, at the place where it stands.
+struct JsonCase : testkit::Case {
+  bool summer;
+  std::string table;
+  std::vector<std::string> lines;  // on the standard output
+};
+
+class JsonLines : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonLines, QuoteTheValuesOfEachFinding) {
+  const JsonCase& c = GetParam();
+  TempDir dir;
+  dir.Write("t.txt", c.table);
+  Output run;
+  {
+    WorkingDir in(dir.Dir());
+    run = RunChecker(c.summer ? std::vector<std::string>{"--json", "--summer", "t.txt"}
+                              : std::vector<std::string>{"--json", "t.txt"});
+  }
+  std::string expected;
+  for (const std::string& line : c.lines) expected += line + "\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonLines,
+    testing::Values(
+        JsonCase{"ZoneNamesAndDates", false,
+                 "TZN\r\n#\x8c\xae\xe1\xaa\xa2\xa0 866\r\n3\r\n0\x8c.04.1981\r\n4\r\n"
+                 "\"1\\.04.198\r\n4\r\n01.04.1981\t\r\n4\r\n01.04.1981\r\n4 -5\r\n"
+                 "01.01.1980\r\n5\r\n01.01.1980\r\n5\r\n"
+                 "#\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 \"q\" \\\r\n1\r\n" +
+                     Changes(10) + "#bad \xd0 \xff\x01\x7f\r\n1\r\n" + Changes(9),
+                 {R"j({"file":"t.txt","line":4,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-date","message":"the date '0\\x8C.04.1981' does not convert )j"
+                  R"j((the day '0\\x8C' is not a number): popr stores a bad date (-1)",)j"
+                  R"j("values":{"text":"0)j" "\xd0\x9c" R"j(.04.1981","stored":-1}})j",
+                  R"j({"file":"t.txt","line":6,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-date","message":"the date '\"1\\\\.04.198' does not convert )j"
+                  R"j((the day '\"1' is not a number): popr stores a bad date (-1)",)j"
+                  R"j("values":{"text":"\"1\\.04.198","stored":-1}})j",
+                  R"j({"file":"t.txt","line":8,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-date","message":"the date '01.04.1981\\t' does not convert (a )j"
+                  R"j(trailing blank): popr stores a bad date (-1)","values":{"text":"01.)j"
+                  R"j(04.1981\u0009","stored":-1}})j",
+                  R"j({"file":"t.txt","line":11,"column":1,"severity":"warning",)j"
+                  R"j("kind":"second-value","message":"popr reads the value '4' and ignores the )j"
+                  R"j(rest of the line, '-5', which looks like a second value","values":{)j"
+                  R"j("value":"4","rest":"-5"}})j",
+                  R"j({"file":"t.txt","line":12,"column":null,"severity":"warning",)j"
+                  R"j("kind":"unsorted","message":"the date 01.01.1980 comes before line 10's )j"
+                  R"j(01.04.1981: popr stores the dates in the order they stand",)j"
+                  R"j("values":{"date":"01.01.1980","earlier_line":10,"earlier_date":"01.)j"
+                  R"j(04.1981"}})j",
+                  R"j({"file":"t.txt","line":14,"column":null,"severity":"warning",)j"
+                  R"j("kind":"repeated","message":"the date 01.01.1980 repeats line 12's: popr )j"
+                  R"j(stores both entries","values":{"date":"01.01.1980","earlier_line":12}})j",
+                  R"j({"file":"t.txt","line":36,"column":null,"severity":"warning",)j"
+                  R"j("kind":"overflow","message":"the zone '#\\xD0\\x9C\\xD0\\xBE\\xD1\\x81\\xD0)j"
+                  R"j(\\xBA\\xD0\\xB2\\xD0\\xB0 \"q\" \\\\' has more changes than its 10 entries )j"
+                  R"j(hold: this change replaces the zone's last entry, line 34's change, which )j"
+                  R"j(is lost","values":{"zone":"#)j"
+                  "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0" R"j( \"q\" \\","entries":10,)j"
+                  R"j("replaced_line":34,"lost":1,"kept_line":36}})j",
+                  R"j({"file":"t.txt","line":55,"column":null,"severity":"note",)j"
+                  R"j("kind":"full-zone","message":"the zone '#bad \\xD0 \\xFF\\x01\\x7F' )j"
+                  R"j(reaches its limit of 10 entries: popr prints 'Error: Number of Time )j"
+                  R"j(Changes for Zone is LIMITED to 10! (Line 56)' here, though nothing is )j"
+                  R"j(lost","values":{"zone":"#bad )j" "\xe2\x95\xa8" R"j( )j" "\xc2\xa0"
+                  R"j(\u0001\u007f","entries":10,"message_line":56}})j"}},
+        JsonCase{"LineEndsAndMarks", false,
+                 "TMZ zones\r\n#z\r\n3\r\n" + std::string(300, 'c') + "\r\n4\r\n;x\ny\r\n"
+                 "01.11.1981\r\n" + std::string(31, '0') + "12\r\n\x1a" "x\r\n",
+                 {R"j({"file":"t.txt","line":1,"column":null,"severity":"warning",)j"
+                  R"j("kind":"first-line","message":"the first line 'TMZ zones' is not TMZ or )j"
+                  R"j(TZN: popr takes the format TZN","values":{"text":"TMZ zones"}})j",
+                  R"j({"file":"t.txt","line":4,"column":null,"severity":"warning",)j"
+                  R"j("kind":"long-line","message":"a line of 300 characters: popr reads only )j"
+                  R"j(its first 255","values":{"length":300,"read":255}})j",
+                  R"j({"file":"t.txt","line":4,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-date","message":"the date 'cccccccccccccccccccccccccccccccccccc)j"
+                  R"j(cccc...' does not convert (255 characters, not ten): popr stores a bad )j"
+                  R"j(date (-1)","values":{"text":"cccccccccccccccccccccccccccccccccccccccccccccc)j"
+                  R"j(ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc)j"
+                  R"j(ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc)j"
+                  R"j(ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","stored":-1}})j",
+                  R"j({"file":"t.txt","line":6,"column":3,"severity":"warning","kind":"li)j"
+                  R"j(ne-ends","message":"this line ends in a line feed alone, which popr does )j"
+                  R"j(not take as a line end: it reads this line and the next as one",)j"
+                  R"j("values":{"lines":1}})j",
+                  R"j({"file":"t.txt","line":9,"column":1,"severity":"warning","kind":"lo)j"
+                  R"j(ng-value","message":"the number '000000000000000000000000000000012' runs )j"
+                  R"j(on past the 32 characters popr reads of a number: it reads )j"
+                  R"j('00000000000000000000000000000001' and ignores the rest","values":{)j"
+                  R"j("number":"000000000000000000000000000000012","read":"00000000000000)j"
+                  R"j(000000000000000001"}})j",
+                  R"j({"file":"t.txt","line":10,"column":1,"severity":"warning",)j"
+                  R"j("kind":"eof-mark","message":"an end-of-file mark (Ctrl-Z): popr stops )j"
+                  R"j(reading here and ignores the 3 bytes after it","values":{"ignored_b)j"
+                  R"j(ytes":3}})j"}},
+        JsonCase{"WholeValueOutOfRange", false, Tzn + "01.04.1981\r\n-129\r\n",
+                 {R"j({"file":"t.txt","line":5,"column":1,"severity":"error","kind":"range",)j"
+                  R"j("message":"the value -129 is outside -128..127: popr stops with error 201",)j"
+                  R"j("values":{"value":-129,"error":201}})j"}},
+        JsonCase{"RealTooLarge", false, Tmz + "01.04.1981\r\n1E39\r\n",
+                 {R"j({"file":"t.txt","line":5,"column":1,"severity":"error","kind":"too-large",)j"
+                  R"j("message":"the value '1E39' is too large for single precision: popr stops )j"
+                  R"j(with error 205","values":{"token":"1E39","error":205}})j"}},
+        JsonCase{"CommentForAValue", false, "#a\r\n#b\r\n;c\r\n",
+                 {R"j({"file":"t.txt","line":1,"column":null,"severity":"warning",)j"
+                  R"j("kind":"first-line","message":"the first line is a zone header, not TMZ or )j"
+                  R"j(TZN: popr takes the format TZN, and the line as the first zone's header",)j"
+                  R"j("values":{"text":"#a"}})j",
+                  R"j({"file":"t.txt","line":2,"column":1,"severity":"error","kind":"bad-value",)j"
+                  R"j("message":"a zone header where the value of the zone header (line 1) is )j"
+                  R"j(due: popr stops with error 106","values":{"token":"#b","due_line":1,)j"
+                  R"j("error":106}})j"}},
+        JsonCase{"LastZoneNotWritten", false, Tzn + "x\r\n01.04.1981\r\n4\r\n#last\r\n",
+                 {R"j({"file":"t.txt","line":4,"column":null,"severity":"warning",)j"
+                  R"j("kind":"short-line","message":"a single character, 'x', on its line: popr )j"
+                  R"j(skips the line","values":{"text":"x"}})j",
+                  R"j({"file":"t.txt","line":7,"column":null,"severity":"warning",)j"
+                  R"j("kind":"no-value","message":"the table ends after this zone header, with )j"
+                  R"j(no value: popr writes no record for this zone",)j"
+                  R"j("values":{"written":false}})j"}},
+        JsonCase{"LastZoneWritten", false, "TZN\r\n01.04.1981\r\n4\r\n#a\r\n\r\n",
+                 {R"j({"file":"t.txt","line":2,"column":null,"severity":"warning",)j"
+                  R"j("kind":"dropped","message":"the date line '01.04.1981' comes before the )j"
+                  R"j(first zone header: popr drops it, with its value","values":{"text":)j"
+                  R"j("01.04.1981"}})j",
+                  R"j({"file":"t.txt","line":4,"column":null,"severity":"warning",)j"
+                  R"j("kind":"no-value","message":"the table ends after this zone header, with )j"
+                  R"j(no value: popr stores the value 0","values":{"written":true}})j"}},
+        JsonCase{"SummerBlocks", true,
+                 "10\r\n1\r\n28.03.2010 02:00 LASTSUNDAY\r\n31.10.2010 03:00 LASTSUNDAY\r\n"
+                 "4000\r\n1 2\r\n28.03.2010 2:00\r\n31.10.2010 24:00\r\n"
+                 "2011\r\n1\r\n27.03.2012 02:00 LASTSUNDAY\r\n30.10.2011 0x:00 LAST \x8c\r\n"
+                 "2009\r\n1\r\n21.03.2009 02:00 LASTSUNDAY" + std::string(300, ' ') + "x\r\n"
+                 "25.10.2009 03:00\r\n"
+                 "2011\r\n1\r\n; no summer time this year\r\n30.10.2011 03:00\r\n"
+                 "2012\r\n-1\r\n20.05.2012 03:00\r\n28.03.2012 02:00\r\n"
+                 "2013\r\n1\r\n31.03.2013 02:00\x1a" "; x\r\n2014\r\n",
+                 {R"j({"file":"t.txt","line":1,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-year","message":"the year line '10' is not four digits: popr )j"
+                  R"j(stores a bad date (-1) for the block's year","values":{"text":"10",)j"
+                  R"j("year":null}})j",
+                  R"j({"file":"t.txt","line":5,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-year","message":"the year 4000 is outside -4710..3999: popr )j"
+                  R"j(stores a bad date (-1) for the block's year","values":{"text":"4000",)j"
+                  R"j("stored":-1}})j",
+                  R"j({"file":"t.txt","line":6,"column":1,"severity":"warning","kind":"se)j"
+                  R"j(cond-value","message":"popr reads the value '1' and ignores the rest of )j"
+                  R"j(the line, '2', which looks like a second value","values":{"value":"1",)j"
+                  R"j("rest":"2"}})j",
+                  R"j({"file":"t.txt","line":7,"column":null,"severity":"warning",)j"
+                  R"j("kind":"short-switch","message":"the summer switch line '28.03.2010 2:00' )j"
+                  R"j(is shorter than its 16 columns: popr reads the time '2:00' as 00:00",)j"
+                  R"j("values":{"switch":"summer","text":"28.03.2010 2:00","time":"2:00",)j"
+                  R"j("stored":"00:00"}})j",
+                  R"j({"file":"t.txt","line":7,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"28.03.2010 is the last Sunday of its month,)j"
+                  R"j( but the line does not say LASTSUNDAY: popr stores the flag 0",)j"
+                  R"j("values":{"date":"28.03.2010","stored":0}})j",
+                  R"j({"file":"t.txt","line":8,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-time","message":"the winter switch time '24:00' is out of )j"
+                  R"j(range (00:00 to 23:59): popr stores -1","values":{"switch":"winter",)j"
+                  R"j("time":"24:00","stored":-1}})j",
+                  R"j({"file":"t.txt","line":8,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"31.10.2010 is the last Sunday of its month,)j"
+                  R"j( but the line does not say LASTSUNDAY: popr stores the flag 0",)j"
+                  R"j("values":{"date":"31.10.2010","stored":0}})j",
+                  R"j({"file":"t.txt","line":11,"column":null,"severity":"warning",)j"
+                  R"j("kind":"switch-year","message":"the summer switch date 27.03.2012 is )j"
+                  R"j(outside the block's year 2011 (line 9)","values":{"switch":"summer",)j"
+                  R"j("date":"27.03.2012","year":2011,"year_line":9}})j",
+                  R"j({"file":"t.txt","line":11,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"the line says LASTSUNDAY, but 27.03.2012 )j"
+                  R"j(is not the last Sunday of its month (25.03.2012 is)","values":{"dat)j"
+                  R"j(e":"27.03.2012","last_sunday":"25.03.2012","stored":1}})j",
+                  R"j({"file":"t.txt","line":12,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-time","message":"the winter switch time '0x:00' cannot be )j"
+                  R"j(read: popr takes 00:00","values":{"switch":"winter","time":"0x:00",)j"
+                  R"j("stored":"00:00"}})j",
+                  R"j({"file":"t.txt","line":12,"column":null,"severity":"warning",)j"
+                  R"j("kind":"keyword","message":"'LAST \\x8C' after the time is not LASTSUNDAY: )j"
+                  R"j(popr stores the flag 0","values":{"keyword":"LAST )j" "\xd0\x9c"
+                  R"j(","stored":0}})j",
+                  R"j({"file":"t.txt","line":13,"column":null,"severity":"warning",)j"
+                  R"j("kind":"unsorted","message":"the year 2009 comes after line 9's 2011: popr )j"
+                  R"j(stores the blocks in the order they stand","values":{"year":2009,)j"
+                  R"j("earlier_line":9,"earlier_year":2011}})j",
+                  R"j({"file":"t.txt","line":15,"column":null,"severity":"warning",)j"
+                  R"j("kind":"long-line","message":"a line of 328 characters: popr reads only )j"
+                  R"j(its first 271","values":{"length":328,"read":271}})j",
+                  R"j({"file":"t.txt","line":15,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"the line says LASTSUNDAY, but 21.03.2009 )j"
+                  R"j(is not the last Sunday of its month (29.03.2009 is)","values":{"dat)j"
+                  R"j(e":"21.03.2009","last_sunday":"29.03.2009","stored":1}})j",
+                  R"j({"file":"t.txt","line":16,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"25.10.2009 is the last Sunday of its month,)j"
+                  R"j( but the line does not say LASTSUNDAY: popr stores the flag 0",)j"
+                  R"j("values":{"date":"25.10.2009","stored":0}})j",
+                  R"j({"file":"t.txt","line":17,"column":null,"severity":"warning",)j"
+                  R"j("kind":"repeated","message":"the year 2011 repeats line 9's: popr stores )j"
+                  R"j(both blocks","values":{"year":"2011","earlier_line":9}})j",
+                  R"j({"file":"t.txt","line":19,"column":null,"severity":"warning",)j"
+                  R"j("kind":"block-gap","message":"a comment where the summer switch line is )j"
+                  R"j(due: popr takes it as that line (a bad date)","values":{"switch":"summer",)j"
+                  R"j("text":"; no summer time this year"}})j",
+                  R"j({"file":"t.txt","line":20,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"30.10.2011 is the last Sunday of its month,)j"
+                  R"j( but the line does not say LASTSUNDAY: popr stores the flag 0",)j"
+                  R"j("values":{"date":"30.10.2011","stored":0}})j",
+                  R"j({"file":"t.txt","line":27,"column":null,"severity":"warning",)j"
+                  R"j("kind":"last-sunday","message":"31.03.2013 is the last Sunday of its month,)j"
+                  R"j( but the line does not say LASTSUNDAY: popr stores the flag 0",)j"
+                  R"j("values":{"date":"31.03.2013","stored":0}})j",
+                  R"j({"file":"t.txt","line":27,"column":17,"severity":"warning",)j"
+                  R"j("kind":"block-gap","message":"an end-of-file mark (Ctrl-Z) and a comment )j"
+                  R"j(where the winter switch line is due: popr reads on past the mark and takes )j"
+                  R"j(them as that line (a bad date)","values":{"switch":"winter","text":"; x"}})j",
+                  R"j({"file":"t.txt","line":28,"column":null,"severity":"warning",)j"
+                  R"j("kind":"short-block","message":"the table ends after this year line: popr )j"
+                  R"j(stores the block with the value 0 and bad switch dates","values":{")j"
+                  R"j(stored":0}})j"}},
+        JsonCase{"SummerEndsInTheBlock", true,
+                 "2010\r\n1\r\n28.03.2010\r\n02:00\r\n\x1a" "2011\r\n",
+                 {R"j({"file":"t.txt","line":3,"column":null,"severity":"warning",)j"
+                  R"j("kind":"short-switch","message":"the summer switch line '28.03.2010' is )j"
+                  R"j(shorter than its 16 columns: popr takes its line end for column 11 and )j"
+                  R"j(reads the time from the next line, which it takes in as well",)j"
+                  R"j("values":{"switch":"summer","text":"28.03.2010"}})j",
+                  R"j({"file":"t.txt","line":5,"column":1,"severity":"warning","kind":"eof-mark",)j"
+                  R"j("message":"an end-of-file mark (Ctrl-Z) in the winter switch line: popr )j"
+                  R"j(takes it for column 11 and reads on past it, the time '2011' and the rest )j"
+                  R"j(of the line after it","values":{"switch":"winter","time":"2011"}})j",
+                  R"j({"file":"t.txt","line":5,"column":null,"severity":"warning",)j"
+                  R"j("kind":"bad-date","message":"the winter switch date '' does not convert (0 )j"
+                  R"j(characters, not ten): popr stores a bad date (-1)","values":{"switc)j"
+                  R"j(h":"winter","text":"","stored":-1}})j"}},
+        JsonCase{"SummerValueOutOfRange", true, "2010\r\n128\r\n",
+                 {R"j({"file":"t.txt","line":2,"column":1,"severity":"error","kind":"range",)j"
+                  R"j("message":"the value 128 is outside -128..127: popr stops with error 201",)j"
+                  R"j("values":{"value":128,"error":201}})j"}}),
+    CaseName());
+
 // The example tables of the manual are clean.
 TEST(Examples, GiveNoOutputAndStatusZero) {
   const std::vector<std::vector<std::string>> runs = {
