@@ -2,7 +2,8 @@
 
 #include <iconv.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 namespace popr::cli {
 
@@ -28,10 +29,49 @@ bool Convert(const char* code, std::string_view bytes, std::string& out) {
   return true;
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool IsAscii(std::string_view bytes) {
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  uint64_t high = 0;
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    high |= word;
+  }
+  for (; left > 0; ++at, --left) high |= static_cast<uint8_t>(*at);
+  return (high & 0x8080808080808080u) == 0;
+}
+
+// Whether a byte of UTF-8 text stands for itself in a JSON string.
+bool PlainInJson(unsigned char u) { return u >= 0x20 && u != 0x7F && u != '"' && u != '\\'; }
+
+void AppendJsonOfUtf8(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    auto u = static_cast<unsigned char>(text[k]);
+    if (PlainInJson(u)) continue;
+    out.append(text, plain, k - plain);
+    plain = k + 1;
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += static_cast<char>(u);
+    } else {
+      const char escape[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+      out.append(escape, sizeof escape);
+    }
+  }
+  out.append(text, plain);
+  out += '"';
+}
+
 }  // namespace
 
 std::string Utf8Text(std::string_view bytes) {
   std::string text;
+  if (IsAscii(bytes)) return std::string(bytes);
   if (Convert("UTF-8", bytes, text) || Convert("CP866", bytes, text)) return text;
   // Without the converters only ASCII is sure.
   text.assign(bytes);
@@ -49,22 +89,18 @@ std::string ScreenText(std::string_view bytes) {
   return text;
 }
 
-std::string JsonString(std::string_view bytes) {
-  std::string text = "\"";
-  for (char c : Utf8Text(bytes)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (u < 0x20 || u == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      text += escape;
-    } else {
-      text += c;
-    }
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  if (IsAscii(bytes)) {
+    AppendJsonOfUtf8(out, bytes);
+  } else {
+    AppendJsonOfUtf8(out, Utf8Text(bytes));
   }
-  return text + "\"";
+}
+
+std::string JsonString(std::string_view bytes) {
+  std::string text;
+  AppendJsonString(text, bytes);
+  return text;
 }
 
 }  // namespace popr::cli
