@@ -53,4 +53,9 @@ void ErrorStream::Line(std::string_view text) {
   error_ = WriteAll(fd_, line.data(), line.size());
 }
 
+void ErrorStream::Lines(std::string_view lines) {
+  if (error_ != 0 || lines.empty()) return;
+  error_ = WriteAll(fd_, lines.data(), lines.size());
+}
+
 }  // namespace popr::cli

@@ -1,8 +1,8 @@
 // The standard streams of the companion programs, written through the
 // system-call table: standard output gathered in a fixed buffer, standard
-// error one whole line per write, so that messages and output interleave
-// line by line. A stream keeps the first failed write and writes nothing
-// after it.
+// error whole lines per write, so that messages and output interleave line
+// by line. A stream keeps the first failed write and writes nothing after
+// it.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,8 @@ class ErrorStream {
 
   // text and a line feed, in one write.
   void Line(std::string_view text);
+  // Whole lines, each with its line feed, in one write.
+  void Lines(std::string_view lines);
   bool Failed() const { return error_ != 0; }
   int Error() const { return error_; }
 

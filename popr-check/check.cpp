@@ -1,5 +1,7 @@
 #include "popr-check/check.h"
 
+#include <limits.h>
+
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -68,6 +70,16 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
   return 0;
 }
 
+// Whole lines of findings to where they go: the standard output with
+// --json, else the standard error.
+void Write(cli::Program& program, const Options& options, std::string_view lines) {
+  if (options.json) {
+    program.Out().Put(lines);
+  } else {
+    program.Err().Lines(lines);
+  }
+}
+
 }  // namespace
 
 TableReport CheckTable(const std::string& argument, TableKind kind) {
@@ -124,6 +136,10 @@ int RunCheck(int argc, const char* const* argv) {
     return program.Finish(cli::Done);
   }
 
+  // The findings' lines, gathered for a write of at most PIPE_BUF bytes
+  // where they allow: a pipe takes such a write whole, so that the lines of
+  // programs writing into one pipe never mix.
+  std::string lines;
   for (const Options::Table& table : options.tables) {
     if (program.BreakCame()) break;
     TableReport report = CheckTable(table.argument, table.kind);
@@ -141,16 +157,24 @@ int RunCheck(int argc, const char* const* argv) {
       continue;
     }
     for (Diagnostic& diagnostic : report.diagnostics) {
-      if (options.ignored.count(diagnostic.kind) != 0) continue;
+      if (options.ignored[static_cast<size_t>(diagnostic.kind)]) continue;
       if (options.werror && diagnostic.severity == Severity::Warning) diagnostic.severity = Severity::Error;
       if (diagnostic.severity != Severity::Note) program.Note(cli::Found);
       if (options.quiet) continue;
+      size_t start = lines.size();
       if (options.json) {
-        program.Out().Put(FormatJson(report.file, diagnostic) + "\n");
+        AppendJson(lines, report.file, diagnostic);
       } else {
-        program.Err().Line(FormatDiagnostic(report.file, diagnostic));
+        AppendDiagnostic(lines, report.file, diagnostic);
+      }
+      lines += '\n';
+      if (lines.size() > PIPE_BUF && start > 0) {
+        Write(program, options, std::string_view(lines).substr(0, start));
+        lines.erase(0, start);
       }
     }
+    Write(program, options, lines);
+    lines.clear();
   }
   return program.Finish();
 }

@@ -49,48 +49,121 @@ std::optional<FindingKind> FindingKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string JsonText(std::string_view raw) { return cli::JsonString(raw); }
+JsonValue JsonText(std::string_view raw) { return JsonValue(std::string(raw), true); }
 
-std::string JsonNumber(long long number) { return std::to_string(number); }
+JsonValue JsonNumber(long long number) { return JsonValue(std::to_string(number)); }
 
 const char* SeverityName(Severity severity) {
   static const char* const names[] = {"note", "warning", "error"};
   return names[static_cast<int>(severity)];
 }
 
-std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic) {
-  std::string line = file + ":" + std::to_string(diagnostic.line) + ": " +
-                     SeverityName(diagnostic.severity) + ": ";
+namespace {
+
+void AppendNumber(std::string& out, uint32_t number) {
+  char digits[10];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  out.append(at, end);
+}
+
+}  // namespace
+
+void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic& diagnostic) {
+  out += file;
+  out += ':';
+  AppendNumber(out, diagnostic.line);
+  out += ": ";
+  out += SeverityName(diagnostic.severity);
+  out += ": ";
   // The messages quote what they show; here nothing of a table can break
   // the line all the same.
-  for (char c : diagnostic.text) {
-    auto u = static_cast<uint8_t>(c);
-    if (u < 0x20 || u == 0x7F) {
-      AppendEscape(line, u);
+  std::string_view text = diagnostic.text;
+  size_t plain = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    auto u = static_cast<uint8_t>(text[k]);
+    if (u >= 0x20 && u != 0x7F) continue;
+    out.append(text, plain, k - plain);
+    AppendEscape(out, u);
+    plain = k + 1;
+  }
+  out.append(text, plain);
+  out += " [";
+  out += diagnostic.Name();
+  out += ']';
+}
+
+std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic) {
+  std::string line;
+  AppendDiagnostic(line, file, diagnostic);
+  return line;
+}
+
+void AppendJson(std::string& out, std::string_view file, const Diagnostic& diagnostic) {
+  out += "{\"file\":";
+  cli::AppendJsonString(out, file);
+  out += ",\"line\":";
+  AppendNumber(out, diagnostic.line);
+  out += ",\"column\":";
+  if (diagnostic.column != 0) {
+    AppendNumber(out, diagnostic.column);
+  } else {
+    out += "null";
+  }
+  out += ",\"severity\":\"";
+  out += SeverityName(diagnostic.severity);
+  out += "\",\"kind\":\"";
+  out += diagnostic.Name();
+  out += "\",\"message\":";
+  cli::AppendJsonString(out, diagnostic.text);
+  out += ",\"values\":{";
+  for (size_t k = 0; k < diagnostic.values.size(); ++k) {
+    const NamedValue& named = diagnostic.values[k];
+    if (k > 0) out += ',';
+    out += '"';
+    out += named.name;
+    out += "\":";
+    if (named.value.quoted) {
+      cli::AppendJsonString(out, named.value.text);
     } else {
-      line += c;
+      out += named.value.text;
     }
   }
-  return line + " [" + diagnostic.Name() + "]";
+  out += "}}";
 }
 
 std::string FormatJson(const std::string& file, const Diagnostic& diagnostic) {
-  std::string json = "{\"file\":" + JsonText(file) + ",\"line\":" + std::to_string(diagnostic.line) +
-                     ",\"column\":" + (diagnostic.column != 0 ? std::to_string(diagnostic.column) : "null") +
-                     ",\"severity\":\"" + SeverityName(diagnostic.severity) + "\",\"kind\":\"" +
-                     diagnostic.Name() + "\",\"message\":" + JsonText(diagnostic.text) + ",\"values\":{";
-  for (size_t k = 0; k < diagnostic.values.size(); ++k) {
-    if (k > 0) json += ",";
-    json += std::string("\"") + diagnostic.values[k].first + "\":" + diagnostic.values[k].second;
-  }
-  return json + "}}";
+  std::string json;
+  AppendJson(json, file, diagnostic);
+  return json;
 }
 
-std::vector<Diagnostic> Findings::InLineOrder() const {
-  std::vector<Diagnostic> sorted = diagnostics_;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-  return sorted;
+void Findings::Add(Diagnostic diagnostic) {
+  auto at = diagnostics_.end();
+  for (size_t k = 0; k < NearPlaces && at != diagnostics_.begin() && (at - 1)->line > diagnostic.line; ++k) {
+    --at;
+  }
+  if (at != diagnostics_.begin() && (at - 1)->line > diagnostic.line) {
+    unordered_ = true;
+    at = diagnostics_.end();
+  }
+  diagnostics_.insert(at, std::move(diagnostic));
+}
+
+std::vector<Diagnostic> Findings::InLineOrder() {
+  // Of one line, those that came first stay first, wherever they were put.
+  if (unordered_) {
+    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  }
+  unordered_ = false;
+  std::vector<Diagnostic> taken = std::move(diagnostics_);
+  diagnostics_.clear();
+  return taken;
 }
 
 }  // namespace popr::check

@@ -58,11 +58,24 @@ extern const FindingKindInfo FindingKinds[FindingKindCount];
 inline const char* NameOf(FindingKind kind) { return FindingKinds[static_cast<size_t>(kind)].name; }
 std::optional<FindingKind> FindingKindNamed(std::string_view name);
 
-// The values a message quotes, each with its name and its JSON text, for
-// --json: what a script reads instead of the prose.
-using Values = std::vector<std::pair<const char*, std::string>>;
-std::string JsonText(std::string_view raw);
-std::string JsonNumber(long long number);
+// A value a message quotes, for --json: what a script reads instead of the
+// prose. A text of the table is kept as it stands and made a JSON string
+// only when the finding is written as JSON; a number, null, true or false
+// is its JSON as written.
+struct JsonValue {
+  JsonValue(std::string json) : text(std::move(json)) {}
+  JsonValue(const char* json) : text(json) {}
+  JsonValue(std::string raw, bool isText) : text(std::move(raw)), quoted(isText) {}
+  std::string text;
+  bool quoted = false;  // a text of the table, to be made a JSON string
+};
+JsonValue JsonText(std::string_view raw);
+JsonValue JsonNumber(long long number);
+struct NamedValue {
+  const char* name;
+  JsonValue value;
+};
+using Values = std::vector<NamedValue>;
 
 struct Diagnostic {
   uint32_t line;
@@ -80,13 +93,16 @@ std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnost
 // The same as one JSON object: file, line, column (null when 0), severity,
 // kind, message and values.
 std::string FormatJson(const std::string& file, const Diagnostic& diagnostic);
+// Each put at the end of out, without a line feed.
+void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic& diagnostic);
+void AppendJson(std::string& out, std::string_view file, const Diagnostic& diagnostic);
 const char* SeverityName(Severity severity);
 
 // Collects a table's diagnostics; they come out in line order, those of one
 // line in the order they were found.
 class Findings {
  public:
-  void Add(Diagnostic diagnostic) { diagnostics_.push_back(std::move(diagnostic)); }
+  void Add(Diagnostic diagnostic);
   void Error(uint32_t line, FindingKind kind, std::string text, Values values = {},
              uint32_t column = 0) {
     Add(Diagnostic{line, column, Severity::Error, kind, std::move(text), std::move(values)});
@@ -99,10 +115,16 @@ class Findings {
             uint32_t column = 0) {
     Add(Diagnostic{line, column, Severity::Note, kind, std::move(text), std::move(values)});
   }
-  std::vector<Diagnostic> InLineOrder() const;
+  // The diagnostics, taken out: none are left.
+  std::vector<Diagnostic> InLineOrder();
 
  private:
+  // Most findings come in line order; one that comes later than its line
+  // (a zone's limit, told when the zone ends) is put in its place when that
+  // is among the last few, and the rest are sorted at the end.
+  static constexpr size_t NearPlaces = 16;
   std::vector<Diagnostic> diagnostics_;
+  bool unordered_ = false;
 };
 
 }  // namespace popr::check

@@ -28,7 +28,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
           case Summer: kind = TableKind::Summer; break;
           case Ignore:
             if (std::optional<FindingKind> ignored = FindingKindNamed(value)) {
-              options.ignored.insert(*ignored);
+              options.ignored.set(static_cast<size_t>(*ignored));
             } else {
               why = "no kind of finding is named '" + std::string(value) + "'";
               return false;

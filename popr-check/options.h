@@ -2,7 +2,7 @@
 // where it stands, the kinds of finding to leave out, and how to report.
 #pragma once
 
-#include <set>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ struct Options {
     TableKind kind;
   };
   std::vector<Table> tables;
-  std::set<FindingKind> ignored;
+  std::bitset<FindingKindCount> ignored;  // by FindingKind
   bool werror = false;  // warnings are reported as errors
   bool quiet = false;
   bool json = false;    // findings as JSON Lines on standard output
