@@ -1,6 +1,9 @@
 #include "popr-check/table_bytes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "fileio/text_file.h"
@@ -11,14 +14,31 @@ TableBytes::TableBytes(std::string bytes) : bytes_(std::move(bytes)) { IndexLine
 
 void TableBytes::IndexLines() {
   lineStarts_.assign(1, 0);
-  for (uint64_t k = 0; k < bytes_.size(); ++k) {
-    char c = bytes_[k];
-    if (c == CarriageReturn) {
-      if (k + 1 < bytes_.size() && bytes_[k + 1] == LineFeed) ++k;
-      lineStarts_.push_back(k + 1);
-    } else if (c == LineFeed) {
-      lineStarts_.push_back(k + 1);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(bytes_.data());
+  uint64_t size = bytes_.size();
+  // Sixteen bytes at a time where sixteen are there, the SSE2 way popr's
+  // reading looks for its line ends: one bit for each carriage return and
+  // line feed among them.
+  const __m128i returns = _mm_set1_epi8(static_cast<char>(CarriageReturn));
+  const __m128i feeds = _mm_set1_epi8(static_cast<char>(LineFeed));
+  uint64_t k = 0;
+  while (k < size) {
+    uint32_t ends = 0;
+    if (k + 16 <= size) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+      ends = static_cast<uint32_t>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, returns), _mm_cmpeq_epi8(chunk, feeds))));
+      if (ends == 0) {
+        k += 16;
+        continue;
+      }
+      k += static_cast<uint64_t>(std::countr_zero(ends));
+    } else if (bytes[k] != CarriageReturn && bytes[k] != LineFeed) {
+      ++k;
+      continue;
     }
+    if (bytes[k] == CarriageReturn && k + 1 < size && bytes[k + 1] == LineFeed) ++k;
+    lineStarts_.push_back(++k);
   }
 }
 
@@ -29,8 +49,21 @@ std::string_view TableBytes::Slice(uint64_t begin, uint64_t end) const {
 }
 
 uint32_t TableBytes::LineAt(uint64_t offset) const {
-  auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-  return static_cast<uint32_t>(after - lineStarts_.begin());
+  size_t k = asked_;
+  if (lineStarts_[k] > offset) {
+    k = static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.begin() + k, offset) -
+                            lineStarts_.begin()) - 1;
+  } else {
+    // The same line or one of the next few, one by one; further, by halves.
+    size_t near = std::min(k + 4, lineStarts_.size());
+    while (k + 1 < near && lineStarts_[k + 1] <= offset) ++k;
+    if (k + 1 == near) {
+      k = static_cast<size_t>(std::upper_bound(lineStarts_.begin() + k, lineStarts_.end(), offset) -
+                              lineStarts_.begin()) - 1;
+    }
+  }
+  asked_ = k;
+  return static_cast<uint32_t>(k + 1);
 }
 
 uint32_t TableBytes::ColumnAt(uint64_t offset) const {
@@ -46,13 +79,16 @@ std::string_view TableBytes::PoprLine(uint64_t offset) const {
 }
 
 TableBytes::LineEnds TableBytes::CountLineEnds() const {
+  // Each line after the first starts after its line end: a carriage
+  // return, with or without its line feed, or a line feed alone.
+  uint64_t mark = bytes_.find(static_cast<char>(EndOfFileMark));
   LineEnds ends;
-  for (uint64_t k = 0; k < bytes_.size() && bytes_[k] != EndOfFileMark; ++k) {
-    if (bytes_[k] == CarriageReturn) {
+  for (size_t k = 1; k < lineStarts_.size() && lineStarts_[k] - 1 < mark; ++k) {
+    uint64_t last = lineStarts_[k] - 1;
+    if (bytes_[last] == CarriageReturn || (last > 0 && bytes_[last - 1] == CarriageReturn)) {
       ++ends.carriageReturns;
-      if (k + 1 < bytes_.size() && bytes_[k + 1] == LineFeed) ++k;
-    } else if (bytes_[k] == LineFeed) {
-      if (ends.loneLineFeeds++ == 0) ends.firstLoneLineFeed = k;
+    } else if (ends.loneLineFeeds++ == 0) {
+      ends.firstLoneLineFeed = last;
     }
   }
   return ends;

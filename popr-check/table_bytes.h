@@ -25,7 +25,8 @@ class TableBytes {
 
   // The editor line (from 1) of the byte at offset. A carriage return and
   // line feed end one line; a carriage return alone or a line feed alone
-  // end one as well.
+  // end one as well. popr's reading asks forward, mostly for the line it
+  // asked for last or one a little after it, which is found from there.
   uint32_t LineAt(uint64_t offset) const;
   // The column (from 1, in bytes) of the byte at offset in its editor line.
   uint32_t ColumnAt(uint64_t offset) const;
@@ -47,6 +48,7 @@ class TableBytes {
 
   std::string bytes_;
   std::vector<uint64_t> lineStarts_;  // offsets where editor lines begin, the first 0
+  mutable size_t asked_ = 0;          // the index in lineStarts_ of the line asked for last
 };
 
 // A byte as a message shows it escaped: \t, \r, \n, \\ or \xNN.
