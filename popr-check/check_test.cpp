@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/date_text.h"
+#include "calendar/dates.h"
 #include "cli/version.h"
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
@@ -750,6 +752,33 @@ INSTANTIATE_TEST_SUITE_P(
                   R"j("message":"the value 128 is outside -128..127: popr stops with error 201",)j"
                   R"j("values":{"value":128,"error":201}})j"}}),
     CaseName());
+
+// A switch line's LASTSUNDAY against the calendar, on every day of years
+// of both calendars: the line that says it on a day that is not its
+// month's last Sunday, and the line that does not on one that is, draw a
+// finding, and no other line does.
+TEST(LastSunday, FindingsOnEveryDayAsTheCalendarHasIt) {
+  std::string table;
+  std::vector<uint32_t> expected;
+  uint32_t line = 1;
+  for (int16_t year : {1, 1000, 1582, 1583, 1900, 2024, 3999}) {
+    for (Date day = DMYtoDate(1, 1, year); day <= DMYtoDate(31, 12, year); ++day) {
+      std::string date(CalendarDateText(day).View());
+      if (date.empty()) continue;  // a Julian 29 February the calendar refuses
+      table += date.substr(6) + "\r\n1\r\n" + date + " 02:00\r\n" + date + " 03:00 LASTSUNDAY\r\n";
+      bool last = day == LastSundayOfMonth(day);
+      expected.push_back(last ? line + 2 : line + 3);
+      line += 4;
+    }
+  }
+  TempDir dir;
+  TableReport report = CheckTable(dir.Write("t.txt", table), TableKind::Summer);
+  std::vector<uint32_t> found;
+  for (const Diagnostic& d : report.diagnostics) {
+    if (d.kind == FindingKind::LastSunday) found.push_back(d.line);
+  }
+  EXPECT_EQ(found, expected);
+}
 
 // The example tables of the manual are clean.
 TEST(Examples, GiveNoOutputAndStatusZero) {

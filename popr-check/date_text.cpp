@@ -77,6 +77,17 @@ std::string WhyNotADate(const String& text) {
 }
 
 bool TakesTheRunYear(const String& text, std::string& yearField) {
+  // Four digits, not all of them zeros, read as a year of their own: the
+  // short way of nearly every date.
+  if (text.len == DatePicture.length) {
+    const uint8_t* digits = text.chars + DatePicture.year.start;
+    bool plain = true, zeros = true;
+    for (int k = 0; k < DatePicture.year.length; ++k) {
+      plain = plain && digits[k] >= '0' && digits[k] <= '9';
+      zeros = zeros && digits[k] == '0';
+    }
+    if (plain && !zeros) return false;
+  }
   PictureField year = ReadPictureField(DatePicture, DatePicture.year, text);
   if (!TakesDefaultYear(ReadPictureField(DatePicture, DatePicture.day, text).value,
                         ReadPictureField(DatePicture, DatePicture.monthOrMinutes, text).value,

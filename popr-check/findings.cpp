@@ -53,6 +53,15 @@ JsonValue JsonText(std::string_view raw) { return JsonValue(std::string(raw), tr
 
 JsonValue JsonNumber(long long number) { return JsonValue(std::to_string(number)); }
 
+std::string Text(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 const char* SeverityName(Severity severity) {
   static const char* const names[] = {"note", "warning", "error"};
   return names[static_cast<int>(severity)];

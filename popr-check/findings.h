@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ struct NamedValue {
   JsonValue value;
 };
 using Values = std::vector<NamedValue>;
+
+// A finding's text of its parts, put together in one string.
+std::string Text(std::initializer_list<std::string_view> parts);
 
 struct Diagnostic {
   uint32_t line;

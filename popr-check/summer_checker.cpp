@@ -47,6 +47,10 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
   block_.line = span.line;
   block_.yearStart = yearStart;
   block_.stored.yearStart = yearStart;
+  if (yearStart != BadDate) {
+    block_.year = DateParts(yearStart).year;
+    block_.nextYearStart = DMYtoDate(1, 1, static_cast<int16_t>(block_.year + 1));
+  }
   ValueDue(span.line, "year line");
 
   String trimmed = Trim(text);
@@ -69,8 +73,8 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
   }
   if (yearStart == BadDate) return;
   RunYear(span.line, "01.01." + trimmed, yearStart);
-  int year = DateParts(yearStart).year;
-  if (auto earlier = years_.find(yearStart); earlier != years_.end()) {
+  int year = block_.year;
+  if (auto [earlier, first] = years_.try_emplace(yearStart, span.line); !first) {
     Repeated(span.line, "year", std::to_string(year), earlier->second, "blocks");
   } else if (lastYear_ != BadDate && yearStart < lastYear_) {
     findings_.Warning(span.line, FindingKind::Unsorted,
@@ -81,7 +85,6 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
                        {"earlier_line", JsonNumber(lastYearLine_)},
                        {"earlier_year", JsonNumber(DateParts(lastYear_).year)}});
   }
-  years_.emplace(yearStart, span.line);
   lastYear_ = yearStart;
   lastYearLine_ = span.line;
 }
@@ -133,12 +136,14 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   const char* which = winter ? "winter" : "summer";
   if (block_.cut || Missing(span, which) || MarkWhereDue(span, fields, which)) return;
   uint32_t line = span.line;
-  std::string switchLine = std::string("the ") + which + " switch line";
+  // "the summer switch line", as the findings below that are about the
+  // line as a whole name it.
+  auto switchLine = [which] { return std::string("the ") + which + " switch line"; };
   if (bytes_.At(span.start + fields.date.len) == EndOfFileMark) {
     // The separator's column is read as whatever character stands there,
     // the mark too: the line goes on after it.
     findings_.Warning(line, FindingKind::EofMark,
-                      "an end-of-file mark (Ctrl-Z) in " + switchLine +
+                      "an end-of-file mark (Ctrl-Z) in " + switchLine() +
                           ": popr takes it for column " + std::to_string(SwitchSeparatorColumn) +
                           " and reads on past it, the time " +
                           Quote(fields.time.View()) + " and the rest of the line after it",
@@ -163,7 +168,7 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   }
   if (swallowed) {
     findings_.Warning(line, FindingKind::ShortSwitch,
-                      switchLine + " " + Quote(content) +
+                      switchLine() + " " + Quote(content) +
                           " is shorter than its " + std::to_string(SwitchLineColumns) +
                           " columns: popr takes its line end for column " +
                           std::to_string(SwitchSeparatorColumn) +
@@ -174,7 +179,7 @@ void SummerChecker::SwitchLine(bool winter, const SwitchLineFields& fields, Tabl
   }
   if (content.size() < static_cast<size_t>(SwitchLineColumns)) {
     findings_.Warning(line, FindingKind::ShortSwitch,
-                      switchLine + " " + Quote(content) +
+                      switchLine() + " " + Quote(content) +
                           " is shorter than its " + std::to_string(SwitchLineColumns) +
                           " columns: popr reads the time " +
                           Quote(fields.time.View()) + " as " +
@@ -304,8 +309,8 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
   }
   RunYear(line, date, when.D);
   if (block_.yearStart == BadDate) return;
-  int year = DateParts(block_.yearStart).year;
-  Date next = DMYtoDate(1, 1, static_cast<int16_t>(year + 1));
+  int year = block_.year;
+  Date next = block_.nextYearStart;
   if (when.D < block_.yearStart || (next != BadDate && when.D >= next)) {
     findings_.Warning(line, FindingKind::SwitchYear,
                       std::string("the ") + which + " switch date " + DateText(when.D) +
@@ -340,29 +345,32 @@ void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const Swit
 
 void SummerChecker::CheckLastSunday(uint32_t line, const SwitchLineFields& fields, DateTimeRec when,
                                     uint8_t onLastSunday) {
-  String keyword = Trim(fields.keyword);
-  if (!keyword.Empty() && onLastSunday == 0) {
+  std::string_view keyword = TrimmedView(fields.keyword);
+  if (!keyword.empty() && onLastSunday == 0) {
     findings_.Warning(
         line, FindingKind::Keyword,
-        Quote(keyword.View()) + " after the time is not LASTSUNDAY: popr stores the flag 0",
-        {{"keyword", JsonText(keyword.View())}, {"stored", JsonNumber(0)}});
+        Quote(keyword) + " after the time is not LASTSUNDAY: popr stores the flag 0",
+        {{"keyword", JsonText(keyword)}, {"stored", JsonNumber(0)}});
     return;
   }
   if (when.D == BadDate) return;
+  // A day that is no Sunday is no last Sunday: its month's is looked for
+  // only when the line says LASTSUNDAY or the day is a Sunday.
+  bool sunday = Weekday(when.D) == 0;
+  if (onLastSunday == 0 && !sunday) return;
   Date lastSunday = LastSundayOfMonth(when.D);
   if (onLastSunday != 0 && when.D != lastSunday) {
+    std::string date = DateText(when.D), last = DateText(lastSunday);
     findings_.Warning(line, FindingKind::LastSunday,
-                      "the line says LASTSUNDAY, but " + DateText(when.D) +
-                          " is not the last Sunday of its month (" + DateText(lastSunday) + " is)",
-                      {{"date", JsonText(DateText(when.D))},
-                       {"last_sunday", JsonText(DateText(lastSunday))},
-                       {"stored", JsonNumber(1)}});
+                      Text({"the line says LASTSUNDAY, but ", date,
+                            " is not the last Sunday of its month (", last, " is)"}),
+                      {{"date", JsonText(date)}, {"last_sunday", JsonText(last)}, {"stored", JsonNumber(1)}});
   } else if (onLastSunday == 0 && when.D == lastSunday) {
+    std::string date = DateText(when.D);
     findings_.Warning(line, FindingKind::LastSunday,
-                      DateText(when.D) +
-                          " is the last Sunday of its month, but the line does not say "
-                          "LASTSUNDAY: popr stores the flag 0",
-                      {{"date", JsonText(DateText(when.D))}, {"stored", JsonNumber(0)}});
+                      Text({date, " is the last Sunday of its month, but the line does not say "
+                                  "LASTSUNDAY: popr stores the flag 0"}),
+                      {{"date", JsonText(date)}, {"stored", JsonNumber(0)}});
   }
 }
 

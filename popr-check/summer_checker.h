@@ -64,6 +64,8 @@ class SummerChecker final : public TableChecker {
   struct Block {
     uint32_t line = 0;
     Date yearStart = BadDate;
+    int year = 0;                  // of yearStart, when it converted
+    Date nextYearStart = BadDate;  // 1 January of the year after it
     bool cut = false;  // the table ended inside it, and a finding says so
     DateTimeRec summer{BadDate, BadTime};
     uint32_t summerLine = 0;

@@ -46,19 +46,17 @@ void TableChecker::CheckLength(const Span& span, const String& text) {
 void TableChecker::RunYear(uint32_t line, const String& date, Date day) {
   std::string yearField;
   if (!TakesTheRunYear(date, yearField)) return;
+  std::string stored = DateText(day), runYear = std::to_string(DefaultYear);
   findings_.Warning(line, FindingKind::RunYear,
-                    "the year " + Quote(yearField) + " stands for the year of the run: popr stores " +
-                        DateText(day) + " when run in " + std::to_string(DefaultYear),
-                    {{"year", JsonText(yearField)},
-                     {"date", JsonText(DateText(day))},
-                     {"run_year", JsonNumber(DefaultYear)}});
+                    Text({"the year ", Quote(yearField), " stands for the year of the run: popr stores ",
+                          stored, " when run in ", runYear}),
+                    {{"year", JsonText(yearField)}, {"date", JsonText(stored)}, {"run_year", runYear}});
 }
 
 void TableChecker::Repeated(uint32_t line, const char* what, const std::string& value,
                             uint32_t earlier, const char* both) {
   findings_.Warning(line, FindingKind::Repeated,
-                    std::string("the ") + what + " " + value + " repeats " + LineOf(earlier) +
-                        "'s: popr stores both " + both,
+                    Text({"the ", what, " ", value, " repeats ", LineOf(earlier), "'s: popr stores both ", both}),
                     {{what, JsonText(value)}, {"earlier_line", JsonNumber(earlier)}});
 }
 

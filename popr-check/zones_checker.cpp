@@ -98,18 +98,17 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
     return;
   }
   RunYear(line, text, day);
-  if (auto earlier = zone_.dates.find(day); earlier != zone_.dates.end()) {
+  if (auto [earlier, first] = zone_.dates.try_emplace(day, line); !first) {
     Repeated(line, "date", DateText(day), earlier->second, "entries");
   } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
+    std::string date = DateText(day), before = DateText(zone_.lastDate);
     findings_.Warning(line, FindingKind::Unsorted,
-                      "the date " + DateText(day) + " comes before " + LineOf(zone_.lastDateLine) +
-                          "'s " + DateText(zone_.lastDate) +
-                          ": popr stores the dates in the order they stand",
-                      {{"date", JsonText(DateText(day))},
+                      Text({"the date ", date, " comes before ", LineOf(zone_.lastDateLine), "'s ",
+                            before, ": popr stores the dates in the order they stand"}),
+                      {{"date", JsonText(date)},
                        {"earlier_line", JsonNumber(zone_.lastDateLine)},
-                       {"earlier_date", JsonText(DateText(zone_.lastDate))}});
+                       {"earlier_date", JsonText(before)}});
   }
-  zone_.dates.emplace(day, line);
   zone_.lastDate = day;
   zone_.lastDateLine = line;
 }
@@ -186,11 +185,10 @@ void ZonesChecker::EndZone() {
                        {"kept_line", JsonNumber(zone_.replacing.back())}});
   } else if (zone_.firstLimit != 0) {
     findings_.Note(zone_.firstLimit, FindingKind::FullZone,
-                   "the zone " + zone_.name + " reaches its limit of " + limit +
-                       " entries: popr prints 'Error: Number of Time Changes for Zone is "
-                       "LIMITED to " +
-                       limit + "! (Line " + std::to_string(zone_.firstLimitNumber) +
-                       ")' here, though nothing is lost",
+                   Text({"the zone ", zone_.name, " reaches its limit of ", limit,
+                         " entries: popr prints 'Error: Number of Time Changes for Zone is LIMITED to ",
+                         limit, "! (Line ", std::to_string(zone_.firstLimitNumber),
+                         ")' here, though nothing is lost"}),
                    {{"zone", JsonText(zone_.header)},
                     {"entries", JsonNumber(entries_)},
                     {"message_line", JsonNumber(zone_.firstLimitNumber)}});
