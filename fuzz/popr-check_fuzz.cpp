@@ -1,10 +1,11 @@
 // libFuzzer harness of popr-check. The first byte of an input chooses the
 // table (even: a zones table, odd: a summer table), the rest is the table.
 // It is checked through the in-process entry and compiled by popr itself,
-// in-process too; then what the checker saw the compilers store must be what
-// popr wrote, record for record, both must have ended the same way, and
-// every bad date popr wrote must have a finding; the zone names that the
-// companions read from a table name as many zones as popr wrote.
+// in-process too; then the findings must come in line order, what the
+// checker saw the compilers store must be what popr wrote, record for
+// record, both must have ended the same way, and every bad date popr wrote
+// must have a finding; the zone names that the companions read from a table
+// name as many zones as popr wrote.
 //
 // Built with clang: clang++ -fsanitize=fuzzer,address,undefined, with the
 // sources of the libraries (see the project's fuzz build); it also compiles
@@ -123,9 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (summer) dir.Write("zones.txt", "TZN\r\n");
 
   TableReport report = popr::check::CheckTable(table, summer ? TableKind::Summer : TableKind::Zones);
-  for (const auto& d : report.diagnostics) {
+  for (size_t k = 0; k < report.diagnostics.size(); ++k) {
+    const auto& d = report.diagnostics[k];
     Require(!popr::check::FormatDiagnostic(report.file, d).empty() && d.line >= 1,
             "a diagnostic without a line");
+    Require(k == 0 || report.diagnostics[k - 1].line <= d.line, "diagnostics out of line order");
   }
   int poprExit = RunPopr(summer);
   Require(report.readError == 0, "the table could not be read");

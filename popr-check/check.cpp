@@ -70,19 +70,30 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
   return 0;
 }
 
-// Whole lines of findings to where they go: the standard output with
-// --json, else the standard error.
-void Write(cli::Program& program, const Options& options, std::string_view lines) {
-  if (options.json) {
-    program.Out().Put(lines);
-  } else {
-    program.Err().Lines(lines);
+// The lines of a table's findings, gathered while popr's reading goes on
+// (which no write may interrupt) and written once it has ended. They are
+// kept as the writes that will take them: whole lines, at most PIPE_BUF
+// bytes a write where the lines allow. A pipe takes such a write whole, so
+// that the lines of programs writing into one pipe never mix.
+class FindingLines {
+ public:
+  // line and its line feed.
+  void Add(std::string_view line) {
+    if (writes_.empty() || writes_.back().size() + line.size() > PIPE_BUF) {
+      writes_.emplace_back().reserve(PIPE_BUF);
+    }
+    writes_.back() += line;
   }
-}
+  const std::vector<std::string>& Writes() const { return writes_; }
+  void Clear() { writes_.clear(); }
+
+ private:
+  std::vector<std::string> writes_;
+};
 
 }  // namespace
 
-TableReport CheckTable(const std::string& argument, TableKind kind) {
+TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take) {
   TableReport report;
   bool standardInput = cli::IsStandardInput(argument);
   String name = DefaultExtension(String(std::string_view(argument)), "txt");
@@ -91,7 +102,7 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
   report.readError = LoadTable(name, standardInput, loaded, report.opened);
   if (report.readError != 0) return report;
   TableBytes bytes(std::move(loaded));
-  Findings findings;
+  Findings findings([&take, &report](Diagnostic&& diagnostic) { take(report.file, std::move(diagnostic)); });
   std::unique_ptr<TableChecker> checker;
   ZonesChecker* zones = nullptr;
   SummerChecker* summer = nullptr;
@@ -111,9 +122,19 @@ TableReport CheckTable(const std::string& argument, TableKind kind) {
     return report;
   }
   checker->Finish(reading);
-  report.diagnostics = findings.InLineOrder();
-  if (zones != nullptr) report.zones = zones->Stored();
-  if (summer != nullptr) report.years = summer->Stored();
+  findings.SettleAll();
+  if (zones != nullptr) report.zones = zones->TakeStored();
+  if (summer != nullptr) report.years = summer->TakeStored();
+  return report;
+}
+
+TableReport CheckTable(const std::string& argument, TableKind kind) {
+  std::vector<Diagnostic> diagnostics;
+  TableReport report = CheckTable(argument, kind, [&diagnostics](const std::string&, Diagnostic&& diagnostic) {
+    diagnostics.push_back(std::move(diagnostic));
+  });
+  // An interrupted check has no findings.
+  if (report.readError == 0) report.diagnostics = std::move(diagnostics);
   return report;
 }
 
@@ -136,13 +157,26 @@ int RunCheck(int argc, const char* const* argv) {
     return program.Finish(cli::Done);
   }
 
-  // The findings' lines, gathered for a write of at most PIPE_BUF bytes
-  // where they allow: a pipe takes such a write whole, so that the lines of
-  // programs writing into one pipe never mix.
-  std::string lines;
+  FindingLines lines;
+  std::string line;
+  auto take = [&](const std::string& file, Diagnostic&& diagnostic) {
+    if (options.ignored[static_cast<size_t>(diagnostic.kind)]) return;
+    if (options.werror && diagnostic.severity == Severity::Warning) diagnostic.severity = Severity::Error;
+    if (diagnostic.severity != Severity::Note) program.Note(cli::Found);
+    if (options.quiet) return;
+    line.clear();
+    if (options.json) {
+      AppendJson(line, file, diagnostic);
+    } else {
+      AppendDiagnostic(line, file, diagnostic);
+    }
+    line += '\n';
+    lines.Add(line);
+  };
   for (const Options::Table& table : options.tables) {
     if (program.BreakCame()) break;
-    TableReport report = CheckTable(table.argument, table.kind);
+    lines.Clear();
+    TableReport report = CheckTable(table.argument, table.kind, take);
     if (report.readError == error::KeyboardBreak) break;
     if (report.readError != 0) {
       std::string consequence = table.kind == TableKind::Summer && !report.opened
@@ -156,25 +190,13 @@ int RunCheck(int argc, const char* const* argv) {
       }
       continue;
     }
-    for (Diagnostic& diagnostic : report.diagnostics) {
-      if (options.ignored[static_cast<size_t>(diagnostic.kind)]) continue;
-      if (options.werror && diagnostic.severity == Severity::Warning) diagnostic.severity = Severity::Error;
-      if (diagnostic.severity != Severity::Note) program.Note(cli::Found);
-      if (options.quiet) continue;
-      size_t start = lines.size();
+    for (const std::string& write : lines.Writes()) {
       if (options.json) {
-        AppendJson(lines, report.file, diagnostic);
+        program.Out().Put(write);
       } else {
-        AppendDiagnostic(lines, report.file, diagnostic);
-      }
-      lines += '\n';
-      if (lines.size() > PIPE_BUF && start > 0) {
-        Write(program, options, std::string_view(lines).substr(0, start));
-        lines.erase(0, start);
+        program.Err().Lines(write);
       }
     }
-    Write(program, options, lines);
-    lines.clear();
   }
   return program.Finish();
 }

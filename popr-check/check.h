@@ -2,6 +2,7 @@
 // it, by running popr's own reading of the table with an observer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct TableReport {
 
 // Checks one table given as popr would be given it.
 TableReport CheckTable(const std::string& argument, TableKind kind);
+// The same with each diagnostic given to take, with the file it is about,
+// in line order as soon as its place is sure, while popr's reading goes on
+// (take makes no system call): the report then holds none.
+using FindingTaker = std::function<void(const std::string& file, Diagnostic&& diagnostic)>;
+TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take);
 
 // The whole program: arguments as main has them; diagnostics on the standard
 // error (or, with --json, the standard output), --help and --version on the

@@ -428,6 +428,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "switch 28.03.2010 02:00 (line 8), while most blocks of the table have "
                      "summer time first [switch-order]"},
                     1},
+        FindingCase{"SwitchOrderToldAtTheEndBeforeLaterFindings", true,
+                    "2009\r\n1\r\n29.03.2009 02:00 LASTSUNDAY\r\n25.10.2009 03:00 LASTSUNDAY\r\n"
+                    "2010\r\n1\r\n31.10.2010 03:00 LASTSUNDAY\r\n28.03.2010 02:00 LASTSUNDAY\r\n"
+                    "2011\r\n1\r\n27.03.2011 02:00\r\n30.10.2011 03:00 LASTSUNDAY\r\n"
+                    "2012\r\n1\r\n25.03.2012 02:00 LASTSUNDAY\r\n28.10.2012 03:00 LASTSUNDAY\r\n",
+                    {"7: warning: the summer switch 31.10.2010 03:00 is not before the winter "
+                     "switch 28.03.2010 02:00 (line 8), while most blocks of the table have "
+                     "summer time first [switch-order]",
+                     "11: warning: 27.03.2011 is the last Sunday of its month, but the line does "
+                     "not say LASTSUNDAY: popr stores the flag 0 [last-sunday]"},
+                    1},
         FindingCase{"SummerTimeAtBothEndsOfTheYearInANorthernTable", true,
                     "2028\r\n-1\r\n23.01.2028 03:00\r\n05.03.2028 02:00\r\n"
                     "2030\r\n-1\r\n22.12.2030 03:00\r\n10.02.2030 02:00\r\n",

@@ -152,27 +152,30 @@ std::string FormatJson(const std::string& file, const Diagnostic& diagnostic) {
 }
 
 void Findings::Add(Diagnostic diagnostic) {
-  auto at = diagnostics_.end();
-  for (size_t k = 0; k < NearPlaces && at != diagnostics_.begin() && (at - 1)->line > diagnostic.line; ++k) {
+  auto at = pending_.end();
+  for (size_t k = 0; k < NearPlaces && at != pending_.begin() && (at - 1)->line > diagnostic.line; ++k) {
     --at;
   }
-  if (at != diagnostics_.begin() && (at - 1)->line > diagnostic.line) {
+  if (at != pending_.begin() && (at - 1)->line > diagnostic.line) {
     unordered_ = true;
-    at = diagnostics_.end();
+    at = pending_.end();
   }
-  diagnostics_.insert(at, std::move(diagnostic));
+  pending_.insert(at, std::move(diagnostic));
 }
 
-std::vector<Diagnostic> Findings::InLineOrder() {
+void Findings::SettledBefore(uint32_t line) {
   // Of one line, those that came first stay first, wherever they were put.
   if (unordered_) {
-    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
+    std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    unordered_ = false;
   }
-  unordered_ = false;
-  std::vector<Diagnostic> taken = std::move(diagnostics_);
-  diagnostics_.clear();
-  return taken;
+  size_t settled = 0;
+  while (settled < pending_.size() && pending_[settled].line < line) {
+    take_(std::move(pending_[settled]));
+    ++settled;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(settled));
 }
 
 }  // namespace popr::check

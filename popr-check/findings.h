@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -102,10 +103,15 @@ void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic&
 void AppendJson(std::string& out, std::string_view file, const Diagnostic& diagnostic);
 const char* SeverityName(Severity severity);
 
-// Collects a table's diagnostics; they come out in line order, those of one
-// line in the order they were found.
+// Collects a table's diagnostics and gives each on, in line order (those of
+// one line in the order they were found), once the checker has said that
+// no finding is to come for a line before it: a table's findings are not
+// all held until its end.
 class Findings {
  public:
+  using Take = std::function<void(Diagnostic&&)>;
+  explicit Findings(Take take) : take_(std::move(take)) {}
+
   void Add(Diagnostic diagnostic);
   void Error(uint32_t line, FindingKind kind, std::string text, Values values = {},
              uint32_t column = 0) {
@@ -119,15 +125,19 @@ class Findings {
             uint32_t column = 0) {
     Add(Diagnostic{line, column, Severity::Note, kind, std::move(text), std::move(values)});
   }
-  // The diagnostics, taken out: none are left.
-  std::vector<Diagnostic> InLineOrder();
+  // No finding is to come for a line before line: those before it are
+  // given on.
+  void SettledBefore(uint32_t line);
+  // The check has ended: all that are left are given on.
+  void SettleAll() { SettledBefore(UINT32_MAX); }
 
  private:
   // Most findings come in line order; one that comes later than its line
   // (a zone's limit, told when the zone ends) is put in its place when that
-  // is among the last few, and the rest are sorted at the end.
+  // is among the last few, and the rest are sorted before they are given on.
   static constexpr size_t NearPlaces = 16;
-  std::vector<Diagnostic> diagnostics_;
+  Take take_;
+  std::vector<Diagnostic> pending_;
   bool unordered_ = false;
 };
 

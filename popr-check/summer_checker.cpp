@@ -42,6 +42,9 @@ void SummerChecker::SkippedYearLine(const String& text, TableSpan span) {
 
 void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart) {
   Span span = Placed(read);
+  // The block before has ended; a switch order held for the end of the
+  // table is still to come at its line.
+  findings_.SettledBefore(southernOrder_.empty() ? span.line : southernOrder_.front().line);
   CheckLength(span, text);
   block_ = Block{};
   block_.line = span.line;
@@ -108,7 +111,7 @@ void SummerChecker::NoValue(uint32_t, const char*, bool atMark) {
 
 void SummerChecker::ValueStored(uint16_t entry, long double stored, TableSpan span) {
   TableChecker::ValueStored(entry, stored, span);
-  block_.stored.value = stored;
+  block_.stored.value = static_cast<int8_t>(stored);
 }
 
 bool SummerChecker::Missing(const Span& span, const char* which) {

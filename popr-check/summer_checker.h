@@ -16,7 +16,7 @@ namespace popr::check {
 
 struct StoredYear {
   Date yearStart;
-  long double value;
+  int8_t value;
   DateTimeRec summer;
   uint8_t summerOnLastSunday;
   DateTimeRec winter;
@@ -34,7 +34,8 @@ class SummerChecker final : public TableChecker {
   void YearWritten() override;
   void ValueStored(uint16_t entry, long double stored, TableSpan span) override;
 
-  const std::vector<StoredYear>& Stored() const { return written_; }
+  // What popr wrote, record by record, taken out of the checker.
+  std::vector<StoredYear> TakeStored() { return std::move(written_); }
 
  private:
   void NoValue(uint32_t dueLine, const char* what, bool atMark) override;

@@ -12,21 +12,22 @@ namespace popr::check {
 
 TableBytes::TableBytes(std::string bytes) : bytes_(std::move(bytes)) { IndexLines(); }
 
-void TableBytes::IndexLines() {
-  lineStarts_.assign(1, 0);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(bytes_.data());
-  uint64_t size = bytes_.size();
-  // Sixteen bytes at a time where sixteen are there, the SSE2 way popr's
-  // reading looks for its line ends: one bit for each carriage return and
-  // line feed among them.
+namespace {
+
+// Calls found(k) with the offset k where each line after the first starts,
+// in order, looking at sixteen bytes at a time where sixteen are there, the
+// SSE2 way popr's reading looks for its line ends.
+template <typename Found>
+void ForEachLineStart(const std::string& table, Found found) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(table.data());
+  uint64_t size = table.size();
   const __m128i returns = _mm_set1_epi8(static_cast<char>(CarriageReturn));
   const __m128i feeds = _mm_set1_epi8(static_cast<char>(LineFeed));
   uint64_t k = 0;
   while (k < size) {
-    uint32_t ends = 0;
     if (k + 16 <= size) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-      ends = static_cast<uint32_t>(_mm_movemask_epi8(
+      auto ends = static_cast<uint32_t>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(chunk, returns), _mm_cmpeq_epi8(chunk, feeds))));
       if (ends == 0) {
         k += 16;
@@ -38,8 +39,19 @@ void TableBytes::IndexLines() {
       continue;
     }
     if (bytes[k] == CarriageReturn && k + 1 < size && bytes[k + 1] == LineFeed) ++k;
-    lineStarts_.push_back(++k);
+    found(++k);
   }
+}
+
+}  // namespace
+
+void TableBytes::IndexLines() {
+  // Counted first, so that the index is made at its size at once.
+  size_t lines = 1;
+  ForEachLineStart(bytes_, [&lines](uint64_t) { ++lines; });
+  lineStarts_.reserve(lines);
+  lineStarts_.assign(1, 0);
+  ForEachLineStart(bytes_, [this](uint64_t start) { lineStarts_.push_back(start); });
 }
 
 std::string_view TableBytes::Slice(uint64_t begin, uint64_t end) const {

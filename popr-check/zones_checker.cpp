@@ -128,7 +128,7 @@ void ZonesChecker::NoValue(uint32_t dueLine, const char* what, bool) {
 void ZonesChecker::ValueStored(uint16_t entry, long double stored, TableSpan span) {
   TableChecker::ValueStored(entry, stored, span);
   lastValueEntry_ = entry;
-  if (inZone_ && entry >= 1 && entry <= entries_) zone_.stored[entry - 1].value = stored;
+  if (inZone_ && entry >= 1 && entry <= entries_) zone_.stored[entry - 1].value = static_cast<float>(stored);
 }
 
 void ZonesChecker::LimitMessage(uint16_t, uint32_t line) {
@@ -149,6 +149,8 @@ void ZonesChecker::ZoneWritten() {
 }
 
 void ZonesChecker::StartZone(uint32_t line, const String& text) {
+  // The zone before has ended, and with it what may come late for it.
+  findings_.SettledBefore(line);
   inZone_ = true;
   ++zonesStarted_;
   zone_ = Zone{};

@@ -15,10 +15,11 @@
 
 namespace popr::check {
 
-// A zone record as popr filled it: all its entries, value widened.
+// A zone record as popr filled it: all its entries, each value as the
+// record holds it (a single, or a whole number of a byte).
 struct StoredEntry {
   Date day;
-  long double value;
+  float value;
 };
 using StoredZone = std::vector<StoredEntry>;
 
@@ -33,7 +34,8 @@ class ZonesChecker final : public TableChecker {
   void ZoneWritten() override;
   void ValueStored(uint16_t entry, long double stored, TableSpan span) override;
 
-  const std::vector<StoredZone>& Stored() const { return written_; }
+  // What popr wrote, record by record, taken out of the checker.
+  std::vector<StoredZone> TakeStored() { return std::move(written_); }
 
  private:
   void NoValue(uint32_t dueLine, const char* what, bool atMark) override;
