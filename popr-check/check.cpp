@@ -62,6 +62,10 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
     }
   }
   opened = true;
+  // Room for a table of a megabyte, which the largest of 65,535 lines fits
+  // in without being copied as it grows; what is not read into is not
+  // touched.
+  bytes.reserve(1 << 20);
   int err = cli::ReadAll(fd, bytes);
   // The bytes are all read: a failed close loses nothing of them.
   if (!standardInput) OsClose(fd);

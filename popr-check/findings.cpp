@@ -1,6 +1,9 @@
 #include "popr-check/findings.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 
 #include "cli/display_text.h"
 #include "popr-check/ranges.h"
@@ -69,6 +72,25 @@ const char* SeverityName(Severity severity) {
 
 namespace {
 
+// Where the first control character (codes 0 to 31 and 127) of text stands
+// from from on, or its size when there is none: sixteen bytes at a time
+// with SSE2, for the messages that hold none.
+size_t ControlAt(std::string_view text, size_t from) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+  size_t k = from;
+  for (; k + 16 <= text.size(); k += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk),
+                                   _mm_cmpeq_epi8(chunk, del));
+    if (auto bits = static_cast<uint32_t>(_mm_movemask_epi8(control)); bits != 0) {
+      return k + static_cast<size_t>(std::countr_zero(bits));
+    }
+  }
+  while (k < text.size() && bytes[k] >= 0x20 && bytes[k] != 0x7F) ++k;
+  return k;
+}
+
 void AppendNumber(std::string& out, uint32_t number) {
   char digits[10];
   char* end = digits + sizeof digits;
@@ -92,15 +114,13 @@ void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic&
   // The messages quote what they show; here nothing of a table can break
   // the line all the same.
   std::string_view text = diagnostic.text;
-  size_t plain = 0;
-  for (size_t k = 0; k < text.size(); ++k) {
-    auto u = static_cast<uint8_t>(text[k]);
-    if (u >= 0x20 && u != 0x7F) continue;
-    out.append(text, plain, k - plain);
-    AppendEscape(out, u);
-    plain = k + 1;
+  for (size_t plain = 0; plain <= text.size();) {
+    size_t control = ControlAt(text, plain);
+    out.append(text, plain, control - plain);
+    if (control == text.size()) break;
+    AppendEscape(out, static_cast<uint8_t>(text[control]));
+    plain = control + 1;
   }
-  out.append(text, plain);
   out += " [";
   out += diagnostic.Name();
   out += ']';

@@ -66,5 +66,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "zab|cdefghijklmnopqrsty"}),
     testkit::CaseName());
 
+// A finding is one line whatever its text holds: each control character
+// written as an escape wherever it stands, every other byte as it is.
+TEST(FormatDiagnostic, EscapesEveryControlCharacterWhereverItStands) {
+  struct Control {
+    char c;
+    const char* escape;
+  };
+  const Control controls[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"},
+                              {'\x01', "\\x01"}, {'\x1f', "\\x1F"}, {'\x7f', "\\x7F"}};
+  for (size_t length = 1; length < 40; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (const Control& control : controls) {
+        std::string text(length, 'x'), shown(length, 'x');
+        text[length - 1] = shown[length - 1] = '\xd0';  // not a control character
+        text[at] = control.c;
+        shown.replace(at, 1, control.escape);
+        Diagnostic d{7, 0, Severity::Warning, FindingKind::BadDate, text, {}};
+        ASSERT_EQ(FormatDiagnostic("t.txt", d), "t.txt:7: warning: " + shown + " [bad-date]")
+            << length << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace popr::check

@@ -15,31 +15,31 @@ TableBytes::TableBytes(std::string bytes) : bytes_(std::move(bytes)) { IndexLine
 namespace {
 
 // Calls found(k) with the offset k where each line after the first starts,
-// in order, looking at sixteen bytes at a time where sixteen are there, the
-// SSE2 way popr's reading looks for its line ends.
+// in order: after each line feed, and after each carriage return that no
+// line feed follows. The line ends are found sixteen bytes at a time where
+// sixteen are there, the SSE2 way popr's reading finds its own, and taken
+// one after another from the bits that mark them.
 template <typename Found>
 void ForEachLineStart(const std::string& table, Found found) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(table.data());
   uint64_t size = table.size();
   const __m128i returns = _mm_set1_epi8(static_cast<char>(CarriageReturn));
   const __m128i feeds = _mm_set1_epi8(static_cast<char>(LineFeed));
-  uint64_t k = 0;
-  while (k < size) {
-    if (k + 16 <= size) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-      auto ends = static_cast<uint32_t>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, returns), _mm_cmpeq_epi8(chunk, feeds))));
-      if (ends == 0) {
-        k += 16;
-        continue;
-      }
-      k += static_cast<uint64_t>(std::countr_zero(ends));
-    } else if (bytes[k] != CarriageReturn && bytes[k] != LineFeed) {
-      ++k;
-      continue;
+  uint64_t base = 0;
+  for (; base + 16 <= size; base += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base));
+    auto cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, returns)));
+    auto lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feeds)));
+    // The line feed after each byte, the next chunk's first for the last.
+    uint32_t feedAfter = lf >> 1;
+    if (base + 16 < size && bytes[base + 16] == LineFeed) feedAfter |= 1u << 15;
+    for (uint32_t ends = (cr & ~feedAfter) | lf; ends != 0; ends &= ends - 1) {
+      found(base + static_cast<uint64_t>(std::countr_zero(ends)) + 1);
     }
-    if (bytes[k] == CarriageReturn && k + 1 < size && bytes[k + 1] == LineFeed) ++k;
-    found(++k);
+  }
+  for (; base < size; ++base) {
+    bool feedAfter = base + 1 < size && bytes[base + 1] == LineFeed;
+    if (bytes[base] == LineFeed || (bytes[base] == CarriageReturn && !feedAfter)) found(base + 1);
   }
 }
 
