@@ -97,7 +97,8 @@ class FindingLines {
 
 }  // namespace
 
-TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take) {
+TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take,
+                       bool withValues) {
   TableReport report;
   bool standardInput = cli::IsStandardInput(argument);
   String name = DefaultExtension(String(std::string_view(argument)), "txt");
@@ -106,7 +107,8 @@ TableReport CheckTable(const std::string& argument, TableKind kind, const Findin
   report.readError = LoadTable(name, standardInput, loaded, report.opened);
   if (report.readError != 0) return report;
   TableBytes bytes(std::move(loaded));
-  Findings findings([&take, &report](Diagnostic&& diagnostic) { take(report.file, std::move(diagnostic)); });
+  Findings findings([&take, &report](Diagnostic&& diagnostic) { take(report.file, std::move(diagnostic)); },
+                    withValues);
   std::unique_ptr<TableChecker> checker;
   ZonesChecker* zones = nullptr;
   SummerChecker* summer = nullptr;
@@ -180,7 +182,7 @@ int RunCheck(int argc, const char* const* argv) {
   for (const Options::Table& table : options.tables) {
     if (program.BreakCame()) break;
     lines.Clear();
-    TableReport report = CheckTable(table.argument, table.kind, take);
+    TableReport report = CheckTable(table.argument, table.kind, take, options.json);
     if (report.readError == error::KeyboardBreak) break;
     if (report.readError != 0) {
       std::string consequence = table.kind == TableKind::Summer && !report.opened

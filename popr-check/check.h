@@ -31,9 +31,11 @@ struct TableReport {
 TableReport CheckTable(const std::string& argument, TableKind kind);
 // The same with each diagnostic given to take, with the file it is about,
 // in line order as soon as its place is sure, while popr's reading goes on
-// (take makes no system call): the report then holds none.
+// (take makes no system call): the report then holds none. Their values,
+// which only JSON shows, are made when withValues.
 using FindingTaker = std::function<void(const std::string& file, Diagnostic&& diagnostic)>;
-TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take);
+TableReport CheckTable(const std::string& argument, TableKind kind, const FindingTaker& take,
+                       bool withValues = true);
 
 // The whole program: arguments as main has them; diagnostics on the standard
 // error (or, with --json, the standard output), --help and --version on the

@@ -172,6 +172,7 @@ std::string FormatJson(const std::string& file, const Diagnostic& diagnostic) {
 }
 
 void Findings::Add(Diagnostic diagnostic) {
+  if (!withValues_) diagnostic.values.clear();
   auto at = pending_.end();
   for (size_t k = 0; k < NearPlaces && at != pending_.begin() && (at - 1)->line > diagnostic.line; ++k) {
     --at;

@@ -110,21 +110,25 @@ const char* SeverityName(Severity severity);
 class Findings {
  public:
   using Take = std::function<void(Diagnostic&&)>;
-  explicit Findings(Take take) : take_(std::move(take)) {}
+  // Without withValues, the findings are given on without their values,
+  // which only JSON shows.
+  explicit Findings(Take take, bool withValues = true)
+      : take_(std::move(take)), withValues_(withValues) {}
 
   void Add(Diagnostic diagnostic);
-  void Error(uint32_t line, FindingKind kind, std::string text, Values values = {},
-             uint32_t column = 0) {
-    Add(Diagnostic{line, column, Severity::Error, kind, std::move(text), std::move(values)});
+  void Error(uint32_t line, FindingKind kind, std::string text,
+             std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+    Add(Severity::Error, line, kind, std::move(text), values, column);
   }
-  void Warning(uint32_t line, FindingKind kind, std::string text, Values values = {},
-               uint32_t column = 0) {
-    Add(Diagnostic{line, column, Severity::Warning, kind, std::move(text), std::move(values)});
+  void Warning(uint32_t line, FindingKind kind, std::string text,
+               std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+    Add(Severity::Warning, line, kind, std::move(text), values, column);
   }
-  void Note(uint32_t line, FindingKind kind, std::string text, Values values = {},
-            uint32_t column = 0) {
-    Add(Diagnostic{line, column, Severity::Note, kind, std::move(text), std::move(values)});
+  void Note(uint32_t line, FindingKind kind, std::string text,
+            std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+    Add(Severity::Note, line, kind, std::move(text), values, column);
   }
+  bool WithValues() const { return withValues_; }
   // No finding is to come for a line before line: those before it are
   // given on.
   void SettledBefore(uint32_t line);
@@ -136,7 +140,12 @@ class Findings {
   // (a zone's limit, told when the zone ends) is put in its place when that
   // is among the last few, and the rest are sorted before they are given on.
   static constexpr size_t NearPlaces = 16;
+  void Add(Severity severity, uint32_t line, FindingKind kind, std::string text,
+           std::initializer_list<NamedValue> values, uint32_t column) {
+    Add(Diagnostic{line, column, severity, kind, std::move(text), withValues_ ? Values(values) : Values{}});
+  }
   Take take_;
+  bool withValues_;
   std::vector<Diagnostic> pending_;
   bool unordered_ = false;
 };
