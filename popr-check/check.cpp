@@ -81,17 +81,27 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
 // that the lines of programs writing into one pipe never mix.
 class FindingLines {
  public:
-  // line and its line feed.
-  void Add(std::string_view line) {
-    if (writes_.empty() || writes_.back().size() + line.size() > PIPE_BUF) {
-      writes_.emplace_back().reserve(PIPE_BUF);
+  // A line, put in place by append (which appends it without its line
+  // feed) where the last write ends, or as the next when it does not fit.
+  template <typename Append>
+  void Add(Append append) {
+    if (writes_.empty()) Start();
+    size_t before = writes_.back().size();
+    append(writes_.back());
+    writes_.back() += '\n';
+    if (writes_.back().size() > PIPE_BUF && before > 0) {
+      std::string line = writes_.back().substr(before);
+      writes_.back().resize(before);
+      Start();
+      writes_.back() = std::move(line);
     }
-    writes_.back() += line;
   }
   const std::vector<std::string>& Writes() const { return writes_; }
   void Clear() { writes_.clear(); }
 
  private:
+  // Room for the line that does not fit as well, as a rule.
+  void Start() { writes_.emplace_back().reserve(PIPE_BUF + 1024); }
   std::vector<std::string> writes_;
 };
 
@@ -152,8 +162,8 @@ int RunCheck(int argc, const char* const* argv) {
   if (options.help) {
     program.Out().Put(Synopsis);
     for (const FindingKindInfo& finding : FindingKinds) {
-      program.Out().Put("  " + std::string(finding.name) +
-                        std::string(14 - std::string_view(finding.name).size(), ' ') + finding.about +
+      program.Out().Put("  " + std::string(finding.name) + std::string(14 - finding.name.size(), ' ') +
+                        finding.about +
                         "\n");
     }
     return program.Finish(cli::Done);
@@ -164,20 +174,18 @@ int RunCheck(int argc, const char* const* argv) {
   }
 
   FindingLines lines;
-  std::string line;
   auto take = [&](const std::string& file, Diagnostic&& diagnostic) {
     if (options.ignored[static_cast<size_t>(diagnostic.kind)]) return;
     if (options.werror && diagnostic.severity == Severity::Warning) diagnostic.severity = Severity::Error;
     if (diagnostic.severity != Severity::Note) program.Note(cli::Found);
     if (options.quiet) return;
-    line.clear();
-    if (options.json) {
-      AppendJson(line, file, diagnostic);
-    } else {
-      AppendDiagnostic(line, file, diagnostic);
-    }
-    line += '\n';
-    lines.Add(line);
+    lines.Add([&](std::string& out) {
+      if (options.json) {
+        AppendJson(out, file, diagnostic);
+      } else {
+        AppendDiagnostic(out, file, diagnostic);
+      }
+    });
   };
   for (const Options::Table& table : options.tables) {
     if (program.BreakCame()) break;

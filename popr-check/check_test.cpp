@@ -5,6 +5,7 @@
 #include "popr-check/check.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/cases.h"
 #include "tests/support/descriptors.h"
+#include "tests/support/fault_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace popr::check {
@@ -840,6 +842,38 @@ TEST(Examples, TableFromTheStandardInput) {
   EXPECT_EQ(run.err,
             "(standard input):4: warning: the date '01.04.81' does not convert (eight characters: "
             "the year needs four digits): popr stores a bad date (-1) [bad-date]\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// A table's findings go to the standard error in writes of whole lines,
+// as many as fit in what a pipe takes whole (PIPE_BUF bytes) in each, so
+// that the lines of two programs writing into one pipe never mix.
+TEST(Examples, FindingsGoOutInWritesOfWholeLinesThatAPipeTakesWhole) {
+  TempDir dir;
+  std::string table = Tzn;
+  for (int k = 0; k < 300; ++k) table += "01.04.81\r\n" + std::to_string(k % 100) + "\r\n";
+  std::string path = dir.Write("t.txt", table);
+  std::vector<std::string> writes;
+  Output run;
+  {
+    testkit::FaultFake fake;
+    fake.KeepLog(true, true);
+    run = RunChecker({path});
+    for (const testkit::Call& call : fake.Log(testkit::Op::Write)) {
+      if (call.fd == 2) writes.push_back(call.bytes);
+    }
+  }
+  ASSERT_GT(writes.size(), 2u);
+  std::string all;
+  for (size_t k = 0; k < writes.size(); ++k) {
+    all += writes[k];
+    EXPECT_LE(writes[k].size(), static_cast<size_t>(PIPE_BUF)) << k;
+    EXPECT_EQ(writes[k].back(), '\n') << k;
+    if (k + 1 < writes.size()) {
+      EXPECT_GT(writes[k].size() + writes[k + 1].find('\n') + 1, static_cast<size_t>(PIPE_BUF)) << k;
+    }
+  }
+  EXPECT_EQ(all, run.err);
   EXPECT_EQ(run.status, 1);
 }
 

@@ -105,12 +105,11 @@ void AppendNumber(std::string& out, uint32_t number) {
 }  // namespace
 
 void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic& diagnostic) {
+  static constexpr std::string_view severities[] = {": note: ", ": warning: ", ": error: "};
   out += file;
   out += ':';
   AppendNumber(out, diagnostic.line);
-  out += ": ";
-  out += SeverityName(diagnostic.severity);
-  out += ": ";
+  out += severities[static_cast<int>(diagnostic.severity)];
   // The messages quote what they show; here nothing of a table can break
   // the line all the same.
   std::string_view text = diagnostic.text;

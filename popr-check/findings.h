@@ -52,12 +52,12 @@ inline constexpr size_t FindingKindCount = static_cast<size_t>(FindingKind::Keyw
 
 // A kind's name, as --ignore takes it, and what it is about (for --help).
 struct FindingKindInfo {
-  const char* name;
+  std::string_view name;
   std::string about;
 };
 // Indexed by FindingKind.
 extern const FindingKindInfo FindingKinds[FindingKindCount];
-inline const char* NameOf(FindingKind kind) { return FindingKinds[static_cast<size_t>(kind)].name; }
+inline std::string_view NameOf(FindingKind kind) { return FindingKinds[static_cast<size_t>(kind)].name; }
 std::optional<FindingKind> FindingKindNamed(std::string_view name);
 
 // A value a message quotes, for --json: what a script reads instead of the
@@ -89,7 +89,7 @@ struct Diagnostic {
   FindingKind kind;
   std::string text;  // what the line holds and what popr does with it
   Values values;
-  const char* Name() const { return NameOf(kind); }
+  std::string_view Name() const { return NameOf(kind); }
 };
 
 // "FILE:LINE: warning: text [name]": one line, whatever the table holds, a

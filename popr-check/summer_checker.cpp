@@ -77,8 +77,8 @@ void SummerChecker::YearLine(const String& text, TableSpan read, Date yearStart)
   if (yearStart == BadDate) return;
   RunYear(span.line, "01.01." + trimmed, yearStart);
   int year = block_.year;
-  if (auto [earlier, first] = years_.try_emplace(yearStart, span.line); !first) {
-    Repeated(span.line, "year", std::to_string(year), earlier->second, "blocks");
+  if (uint32_t earlier = years_.Note(yearStart, span.line); earlier != 0) {
+    Repeated(span.line, "year", std::to_string(year), earlier, "blocks");
   } else if (lastYear_ != BadDate && yearStart < lastYear_) {
     findings_.Warning(span.line, FindingKind::Unsorted,
                       "the year " + std::to_string(year) + " comes after " + LineOf(lastYearLine_) +

@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "calendar/dates.h"
+#include "popr-check/first_lines.h"
 #include "popr-check/table_checker.h"
 
 namespace popr::check {
@@ -72,7 +72,7 @@ class SummerChecker final : public TableChecker {
     uint32_t summerLine = 0;
     StoredYear stored{};
   } block_;
-  std::map<Date, uint32_t> years_;  // converted years, each with its first line
+  FirstLines years_;  // converted years, each with its first line
   Date lastYear_ = BadDate;         // the converted year before, and its line
   uint32_t lastYearLine_ = 0;
   std::vector<StoredYear> written_;

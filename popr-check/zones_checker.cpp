@@ -98,8 +98,8 @@ void ZonesChecker::CheckDate(uint32_t line, const String& text, Date day) {
     return;
   }
   RunYear(line, text, day);
-  if (auto [earlier, first] = zone_.dates.try_emplace(day, line); !first) {
-    Repeated(line, "date", DateText(day), earlier->second, "entries");
+  if (uint32_t earlier = dates_.Note(day, line); earlier != 0) {
+    Repeated(line, "date", DateText(day), earlier, "entries");
   } else if (zone_.lastDate != BadDate && day < zone_.lastDate) {
     std::string date = DateText(day), before = DateText(zone_.lastDate);
     findings_.Warning(line, FindingKind::Unsorted,
@@ -154,6 +154,7 @@ void ZonesChecker::StartZone(uint32_t line, const String& text) {
   inZone_ = true;
   ++zonesStarted_;
   zone_ = Zone{};
+  dates_.Clear();
   zone_.line = line;
   zone_.name = Quote(text.View(), 30);
   zone_.header = std::string(text.View());

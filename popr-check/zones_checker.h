@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "popr-check/first_lines.h"
 #include "popr-check/table_checker.h"
 #include "records/layouts.h"
 
@@ -66,7 +66,6 @@ class ZonesChecker final : public TableChecker {
     uint32_t line = 0;
     std::string name;    // the header line, quoted for a message
     std::string header;  // as it stands
-    std::map<Date, uint32_t> dates;  // its converted dates, each with its first line
     Date lastDate = BadDate;         // the converted date before, and its line
     uint32_t lastDateLine = 0;
     std::vector<uint32_t> entryLines;  // the line that filled each entry
@@ -76,6 +75,7 @@ class ZonesChecker final : public TableChecker {
     uint32_t firstReplaced = 0;        // the line of the change the first replaces
     StoredZone stored;
   } zone_;
+  FirstLines dates_;  // the zone's converted dates, each with its first line
   std::deque<StoredZone> unwritten_;  // zones ended by a header, written after its event
   std::vector<StoredZone> written_;
 };
