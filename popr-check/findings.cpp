@@ -52,9 +52,22 @@ std::optional<FindingKind> FindingKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-JsonValue JsonText(std::string_view raw) { return JsonValue(std::string(raw), true); }
+ValueView JsonText(std::string_view raw) {
+  ValueView view("");
+  view.text = raw;
+  view.quoted = true;
+  return view;
+}
 
-JsonValue JsonNumber(long long number) { return JsonValue(std::to_string(number)); }
+ValueView JsonNumber(long long number) {
+  ValueView view("");
+  view.isNumber = true;
+  view.number = number;
+  return view;
+}
+
+JsonValue::JsonValue(const ValueView& view)
+    : text(view.isNumber ? std::to_string(view.number) : std::string(view.text)), quoted(view.quoted) {}
 
 std::string Text(std::initializer_list<std::string_view> parts) {
   size_t size = 0;

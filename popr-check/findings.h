@@ -61,18 +61,30 @@ inline std::string_view NameOf(FindingKind kind) { return FindingKinds[static_ca
 std::optional<FindingKind> FindingKindNamed(std::string_view name);
 
 // A value a message quotes, for --json: what a script reads instead of the
-// prose. A text of the table is kept as it stands and made a JSON string
-// only when the finding is written as JSON; a number, null, true or false
-// is its JSON as written.
+// prose. A checker hands each as a ValueView of what it holds: a text of
+// the table, which becomes a JSON string only when the finding is written
+// as JSON; a number; or null, true or false, JSON as written. A finding
+// that keeps its values (Findings' withValues) keeps a JsonValue of each;
+// the views live no longer than the statement that hands them.
+struct ValueView {
+  ValueView(const char* json) : text(json) {}
+  ValueView(const std::string& json) : text(json) {}
+  std::string_view text;
+  bool quoted = false;  // a text of the table
+  bool isNumber = false;
+  long long number = 0;
+};
+ValueView JsonText(std::string_view raw);
+ValueView JsonNumber(long long number);
+struct NamedView {
+  const char* name;
+  ValueView value;
+};
 struct JsonValue {
-  JsonValue(std::string json) : text(std::move(json)) {}
-  JsonValue(const char* json) : text(json) {}
-  JsonValue(std::string raw, bool isText) : text(std::move(raw)), quoted(isText) {}
+  JsonValue(const ValueView& view);
   std::string text;
   bool quoted = false;  // a text of the table, to be made a JSON string
 };
-JsonValue JsonText(std::string_view raw);
-JsonValue JsonNumber(long long number);
 struct NamedValue {
   const char* name;
   JsonValue value;
@@ -117,15 +129,15 @@ class Findings {
 
   void Add(Diagnostic diagnostic);
   void Error(uint32_t line, FindingKind kind, std::string text,
-             std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+             std::initializer_list<NamedView> values = {}, uint32_t column = 0) {
     Add(Severity::Error, line, kind, std::move(text), values, column);
   }
   void Warning(uint32_t line, FindingKind kind, std::string text,
-               std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+               std::initializer_list<NamedView> values = {}, uint32_t column = 0) {
     Add(Severity::Warning, line, kind, std::move(text), values, column);
   }
   void Note(uint32_t line, FindingKind kind, std::string text,
-            std::initializer_list<NamedValue> values = {}, uint32_t column = 0) {
+            std::initializer_list<NamedView> values = {}, uint32_t column = 0) {
     Add(Severity::Note, line, kind, std::move(text), values, column);
   }
   bool WithValues() const { return withValues_; }
@@ -141,8 +153,13 @@ class Findings {
   // is among the last few, and the rest are sorted before they are given on.
   static constexpr size_t NearPlaces = 16;
   void Add(Severity severity, uint32_t line, FindingKind kind, std::string text,
-           std::initializer_list<NamedValue> values, uint32_t column) {
-    Add(Diagnostic{line, column, severity, kind, std::move(text), withValues_ ? Values(values) : Values{}});
+           std::initializer_list<NamedView> values, uint32_t column) {
+    Diagnostic diagnostic{line, column, severity, kind, std::move(text), {}};
+    if (withValues_) {
+      diagnostic.values.reserve(values.size());
+      for (const NamedView& named : values) diagnostic.values.push_back({named.name, named.value});
+    }
+    Add(std::move(diagnostic));
   }
   Take take_;
   bool withValues_;
