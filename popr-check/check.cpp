@@ -1,7 +1,5 @@
 #include "popr-check/check.h"
 
-#include <limits.h>
-
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "fileio/errors.h"
 #include "fileio/named_file.h"
 #include "fileio/syscalls.h"
+#include "popr-check/finding_lines.h"
 #include "popr-check/options.h"
 #include "text/strings.h"
 
@@ -73,37 +72,6 @@ int16_t LoadTable(const String& name, bool standardInput, std::string& bytes, bo
   if (BreakPending()) return error::KeyboardBreak;
   return 0;
 }
-
-// The lines of a table's findings, gathered while popr's reading goes on
-// (which no write may interrupt) and written once it has ended. They are
-// kept as the writes that will take them: whole lines, at most PIPE_BUF
-// bytes a write where the lines allow. A pipe takes such a write whole, so
-// that the lines of programs writing into one pipe never mix.
-class FindingLines {
- public:
-  // A line, put in place by append (which appends it without its line
-  // feed) where the last write ends, or as the next when it does not fit.
-  template <typename Append>
-  void Add(Append append) {
-    if (writes_.empty()) Start();
-    size_t before = writes_.back().size();
-    append(writes_.back());
-    writes_.back() += '\n';
-    if (writes_.back().size() > PIPE_BUF && before > 0) {
-      std::string line = writes_.back().substr(before);
-      writes_.back().resize(before);
-      Start();
-      writes_.back() = std::move(line);
-    }
-  }
-  const std::vector<std::string>& Writes() const { return writes_; }
-  void Clear() { writes_.clear(); }
-
- private:
-  // Room for the line that does not fit as well, as a rule.
-  void Start() { writes_.emplace_back().reserve(PIPE_BUF + 1024); }
-  std::vector<std::string> writes_;
-};
 
 }  // namespace
 
