@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "cli/display_text.h"
 #include "popr-check/ranges.h"
@@ -72,9 +73,12 @@ JsonValue::JsonValue(const ValueView& view)
 std::string Text(std::initializer_list<std::string_view> parts) {
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (std::string_view part : parts) text += part;
+  std::string text(size, '\0');
+  char* at = text.data();
+  for (std::string_view part : parts) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
   return text;
 }
 
