@@ -181,12 +181,6 @@ void AppendJson(std::string& out, std::string_view file, const Diagnostic& diagn
   out += "}}";
 }
 
-std::string FormatJson(const std::string& file, const Diagnostic& diagnostic) {
-  std::string json;
-  AppendJson(json, file, diagnostic);
-  return json;
-}
-
 void Findings::Add(Diagnostic diagnostic) {
   if (!withValues_) diagnostic.values.clear();
   auto at = pending_.end();

@@ -107,10 +107,9 @@ struct Diagnostic {
 // "FILE:LINE: warning: text [name]": one line, whatever the table holds, a
 // control character in it written as an escape.
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
-// The same as one JSON object: file, line, column (null when 0), severity,
-// kind, message and values.
-std::string FormatJson(const std::string& file, const Diagnostic& diagnostic);
-// Each put at the end of out, without a line feed.
+// The same, put at the end of out, without a line feed; and the same as
+// one JSON object: file, line, column (null when 0), severity, kind,
+// message and values.
 void AppendDiagnostic(std::string& out, std::string_view file, const Diagnostic& diagnostic);
 void AppendJson(std::string& out, std::string_view file, const Diagnostic& diagnostic);
 const char* SeverityName(Severity severity);
@@ -140,7 +139,6 @@ class Findings {
             std::initializer_list<NamedView> values = {}, uint32_t column = 0) {
     Add(Severity::Note, line, kind, std::move(text), values, column);
   }
-  bool WithValues() const { return withValues_; }
   // No finding is to come for a line before line: those before it are
   // given on.
   void SettledBefore(uint32_t line);
