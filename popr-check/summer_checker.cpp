@@ -328,17 +328,16 @@ void SummerChecker::CheckSwitchDate(uint32_t line, const char* which, const Swit
 
 void SummerChecker::CheckSwitchTime(uint32_t line, const char* which, const SwitchLineFields& fields,
                                     DateTimeRec when) {
-  std::string time = Quote(fields.time.View());
   if (when.T == BadTime) {
     findings_.Warning(line, FindingKind::BadTime,
-                      std::string("the ") + which + " switch time " + time +
+                      std::string("the ") + which + " switch time " + Quote(fields.time.View()) +
                           " is out of range (00:00 to 23:59): popr stores -1",
                       {{"switch", JsonText(which)},
                        {"time", JsonText(fields.time.View())},
                        {"stored", JsonNumber(BadTime)}});
   } else if (!Readable(fields.time)) {
     findings_.Warning(line, FindingKind::BadTime,
-                      std::string("the ") + which + " switch time " + time +
+                      std::string("the ") + which + " switch time " + Quote(fields.time.View()) +
                           " cannot be read: popr takes " + TimeText(when.T),
                       {{"switch", JsonText(which)},
                        {"time", JsonText(fields.time.View())},
