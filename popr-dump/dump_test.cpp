@@ -320,6 +320,12 @@ const BadFileCase badFileCases[] = {
      {}, 1, "F: record 2, winter time: 86400 seconds is not a time of day\n", "86400 s"},
     {"FlagNeitherZeroNorOne", "f.som", OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, 0, 2, Oct2010, 0, 0) + ClosingRecord(),
      {}, 1, "F: record 2, summer LASTSUNDAY flag: 2 is neither 0 nor 1\n", "flag 2"},
+    // A switch wider than its column pushes the next one on by two blanks.
+    {"SwitchWiderThanItsColumn", "w.som",
+     OpeningRecord() + SomRecord(Jan2010, 1, Mar2010, INT32_MIN, 200, Oct2010, 0, 0) + ClosingRecord(), {}, 1,
+     "F: record 2, summer time: -2147483648 seconds is not a time of day (and 1 more in this record)\n",
+     "     2  year     2010            1  28.03.2010  -2147483648 s flag 200  31.10.2010  00:00:00             ! "
+     "summer time: -2147483648 seconds is not a time of day; summer LASTSUNDAY flag: 200 is neither 0 nor 1\n"},
     {"YearNotAFirstOfJanuary", "y.som", OpeningRecord() + SomRecord(Mar2010, 1, Mar2010, 0, 0, Oct2010, 0, 0) + ClosingRecord(),
      {}, 1, "F: record 2, year: day 55283 is 28.03.2010, not a 1 January\n", "28.03.2010"},
     {"EmptyZones", "e.tmz", "", {}, 0, "", "e.tmz: no zone records (a zones table without zones)"},

@@ -2,7 +2,8 @@
 // record (the unused ones at its end in one line) or per summer record, in
 // columns. A field that no table gives is marked with "!" and the reason.
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 #include "calendar/date_text.h"
 #include "cli/display_text.h"
@@ -15,45 +16,102 @@ using cli::ScreenText;
 
 namespace {
 
-std::string Format(const char* format, auto... values) {
-  char line[512];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
+// A line of the listing, column by column, in a buffer kept from line to
+// line: a listing has a line for every entry of every record, and a line
+// built of strings made and dropped per column costs more than the record.
+class Columns {
+ public:
+  // text at the right of a column of width characters; a longer text
+  // widens it.
+  Columns& Right(std::string_view text, size_t width) {
+    if (text.size() < width) Pad(width - text.size());
+    line_ += text;
+    return *this;
+  }
+  Columns& Right(long long value, size_t width) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    return Right(std::string_view(digits, static_cast<size_t>(end - digits)), width);
+  }
+  // text at the left of a column of width characters.
+  Columns& Left(std::string_view text, size_t width) {
+    line_ += text;
+    if (text.size() < width) Pad(width - text.size());
+    return *this;
+  }
+  Columns& Text(std::string_view text) {
+    line_ += text;
+    return *this;
+  }
+  size_t Size() const { return line_.size(); }
+  // Blanks up to size characters, when the line is shorter.
+  void PadTo(size_t size) {
+    if (line_.size() < size) Pad(size - line_.size());
+  }
+  // The line with its trailing blanks taken off, and the line end.
+  void End(cli::OutputStream& out) {
+    size_t end = line_.find_last_not_of(' ');
+    line_.resize(end == std::string::npos ? 0 : end + 1);
+    line_ += '\n';
+    out.Put(line_);
+    line_.clear();
+  }
+
+ private:
+  void Pad(size_t count) {
+    static constexpr std::string_view Blanks = "                                ";
+    for (; count > Blanks.size(); count -= Blanks.size()) line_ += Blanks;
+    line_ += Blanks.substr(0, count);
+  }
+
+  std::string line_;
+};
 
 // The date column: a word for the fixed dates, else the calendar date.
-std::string DateColumn(Date day) {
-  if (const char* word = FixedDateWord(day); *word != 0) return word;
-  std::string date(CalendarDateText(day).View());
-  return date.empty() ? "no date" : date;
+void DateColumn(Columns& line, Date day, size_t width) {
+  if (const char* word = FixedDateWord(day); *word != 0) {
+    line.Left(word, width);
+    return;
+  }
+  DateString date = CalendarDateText(day);
+  line.Left(date.Empty() ? "no date" : date.View(), width);
 }
 
 // The time column: hh:mm:ss, or what else the field holds.
-std::string TimeColumn(Time time) {
-  if (time == BadTime) return "bad time";
-  if (time < 0 || time > MaxTime) return std::to_string(time) + " s";
-  return std::string(ClockText(time, true).View());
+void TimeColumn(Columns& line, Time time, size_t width) {
+  if (time == BadTime) {
+    line.Left("bad time", width);
+  } else if (time < 0 || time > MaxTime) {
+    line.Left(std::to_string(time) + " s", width);
+  } else {
+    line.Left(ClockText(time, true).View(), width);
+  }
 }
 
 // The year column of a summer record: its year when it is a 1 January.
-std::string YearColumn(Date yearStart) {
-  if (const char* word = FixedDateWord(yearStart); *word != 0) return word;
-  std::string date(CalendarDateText(yearStart).View());
-  if (date.empty()) return "day " + std::to_string(yearStart);
-  return date.compare(0, 6, "01.01.") == 0 ? date.substr(6) : date;
+void YearColumn(Columns& line, Date yearStart, size_t width) {
+  if (const char* word = FixedDateWord(yearStart); *word != 0) {
+    line.Left(word, width);
+    return;
+  }
+  DateString date = CalendarDateText(yearStart);
+  std::string_view text = date.View();
+  if (text.empty()) {
+    line.Left("day " + std::to_string(yearStart), width);
+  } else {
+    line.Left(text.substr(0, 6) == "01.01." ? text.substr(6) : text, width);
+  }
 }
 
-std::string SwitchText(const SwitchFacts& s) {
-  std::string text = Format("%-11s %-8s", DateColumn(s.when.D).c_str(), TimeColumn(s.when.T).c_str());
-  if (s.lastSunday == 1) text += " LASTSUNDAY";
-  if (s.lastSunday > 1) text += Format(" flag %d", s.lastSunday);
-  return text;
-}
-
-// The line with its trailing blanks taken off, and the line end.
-std::string Line(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text + "\n";
+// A switch in a column of 31 characters: its date, its time and its flag.
+void SwitchColumn(Columns& line, const SwitchFacts& s) {
+  size_t start = line.Size();
+  DateColumn(line, s.when.D, 11);
+  line.Text(" ");
+  TimeColumn(line, s.when.T, 8);
+  if (s.lastSunday == 1) line.Text(" LASTSUNDAY");
+  if (s.lastSunday > 1) line.Text(" flag ").Text(std::to_string(s.lastSunday));
+  line.PadTo(start + 31);
 }
 
 class Listing : public Writer {
@@ -74,50 +132,60 @@ class Listing : public Writer {
                  " of " + std::to_string(size) + " bytes";
       if (more > 0) heading += ", and " + std::to_string(more) + " bytes more";
     }
-    out_.Put(Line(heading));
+    line_.Text(heading).End(out_);
     if (records == 0) return;
     if (file.kind == RecordKind::Som) {
-      out_.Put(Line(Format("%6s  %-7s  %-11s %5s  %-31s  %s", "record", "kind", "year", "value",
-                           "summer switch", "winter switch")));
+      line_.Right("record", 6).Text("  ").Left("kind", 7).Text("  ").Left("year", 11).Text(" ");
+      line_.Right("value", 5).Text("  ").Left("summer switch", 31).Text("  ").Text("winter switch").End(out_);
     } else {
-      out_.Put(Line(Format("%6s %6s %11s  %-11s %14s", "record", "entry", "day", "date", "value")));
+      line_.Right("record", 6).Text(" ").Right("entry", 6).Text(" ").Right("day", 11).Text("  ");
+      line_.Left("date", 11).Text(" ").Right("value", 14).End(out_);
     }
   }
 
   void Zone(const ZoneFacts& zone, const std::string* header) override {
+    std::string record = std::to_string(zone.record);
     for (int k = 1; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
-      std::string note;
-      if (k == 1 && header != nullptr) note = ScreenText(cli::Remark(*header));
-      if (!e.problem.empty()) note += (note.empty() ? "! " : "  ! ") + e.problem;
-      out_.Put(Line(Format("%6d %6d %11d  %-11s %14s", zone.record, k, e.day, DateColumn(e.day).c_str(),
-                           e.value.c_str()) +
-                    "  " + note));
+      line_.Right(record, 6).Text(" ").Right(k, 6).Text(" ").Right(e.day, 11).Text("  ");
+      DateColumn(line_, e.day, 11);
+      line_.Text(" ").Right(e.value, 14).Text("  ");
+      std::string remark = k == 1 && header != nullptr ? ScreenText(cli::Remark(*header)) : "";
+      line_.Text(remark);
+      if (!e.problem.empty()) line_.Text(remark.empty() ? "! " : "  ! ").Text(e.problem);
+      line_.End(out_);
     }
     if (zone.used < zone.entries) {
       std::string entries = zone.used + 1 == zone.entries
                                 ? std::to_string(zone.entries)
                                 : std::to_string(zone.used + 1) + "-" + std::to_string(zone.entries);
-      out_.Put(Line(Format("%6d %6s %11d  %-11s %14s  unused", zone.record, entries.c_str(), MaxDate,
-                           "latest", "0")));
+      line_.Right(record, 6).Text(" ").Right(entries, 6).Text(" ").Right(MaxDate, 11).Text("  ");
+      line_.Left("latest", 11).Text(" ").Right("0", 14).Text("  unused").End(out_);
     }
   }
 
   void Year(const YearFacts& year) override {
-    std::string note;
-    for (const Problem& p : year.problems) {
-      note += (note.empty() ? "! " : "; ") + (p.field.empty() ? p.why : p.field + ": " + p.why);
+    line_.Right(year.record, 6).Text("  ").Left(YearKindName(year.kind), 7).Text("  ");
+    YearColumn(line_, year.fields.yearStart, 11);
+    line_.Text(" ").Right(year.fields.value, 5).Text("  ");
+    SwitchColumn(line_, year.summer);
+    line_.Text("  ");
+    SwitchColumn(line_, year.winter);
+    line_.Text("  ");
+    for (size_t k = 0; k < year.problems.size(); ++k) {
+      const Problem& p = year.problems[k];
+      line_.Text(k == 0 ? "! " : "; ");
+      if (!p.field.empty()) line_.Text(p.field).Text(": ");
+      line_.Text(p.why);
     }
-    out_.Put(Line(Format("%6d  %-7s  %-11s %5d  %-31s  %-31s", year.record, YearKindName(year.kind),
-                         YearColumn(year.fields.yearStart).c_str(), year.fields.value,
-                         SwitchText(year.summer).c_str(), SwitchText(year.winter).c_str()) +
-                  "  " + note));
+    line_.End(out_);
   }
 
   std::string EndFile(const FileInfo&, int, bool) override { return ""; }
 
  private:
   cli::OutputStream& out_;
+  Columns line_;
   int files_ = 0;
 };
 
