@@ -21,6 +21,7 @@
 #include "records/record_reader.h"
 #include "records/record_rules.h"
 #include "records/record_set.h"
+#include "translator/table_text.h"
 
 namespace popr {
 
@@ -140,6 +141,7 @@ class Dump {
   }
 
   void File(const char* name) {
+    HeldConversion conversion;
     bool standardInput = cli::IsStandardInput(name);
     FileInfo file{cli::ShownName(name), options_.kind ? *options_.kind : *KindOfFileName(name), 0};
     std::string why;

@@ -1,6 +1,9 @@
 // JSON Lines: one object per zone entry, unused ones included, and one per
 // summer record. A field that no table gives adds a "problem".
 
+#include <charconv>
+#include <string_view>
+
 #include "calendar/date_text.h"
 #include "cli/display_text.h"
 #include "popr-dump/writers.h"
@@ -12,50 +15,81 @@ using cli::JsonString;
 
 namespace {
 
-std::string JsonSwitch(const SwitchFacts& s) {
-  return "{\"day\":" + std::to_string(s.when.D) + ",\"date\":" + JsonDate(s.when.D) +
-         ",\"seconds\":" + std::to_string(s.when.T) +
-         ",\"lastsunday\":" + (s.lastSunday != 0 ? "true" : "false") + "}";
+// Appends value in decimal: the JSON Lines have several numbers on each of
+// their lines, one for every entry of every record.
+void Number(std::string& line, long long value) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  line.append(digits, end);
+}
+
+void JsonSwitch(std::string& line, const SwitchFacts& s) {
+  line += "{\"day\":";
+  Number(line, s.when.D);
+  line += ",\"date\":";
+  line += JsonDate(s.when.D);
+  line += ",\"seconds\":";
+  Number(line, s.when.T);
+  line += s.lastSunday != 0 ? ",\"lastsunday\":true}" : ",\"lastsunday\":false}";
 }
 
 class Json : public Writer {
  public:
   explicit Json(cli::OutputStream& out) : out_(out) {}
 
-  void BeginFile(const FileInfo& file) override { file_ = JsonString(file.name); }
+  void BeginFile(const FileInfo& file) override { file_ = "{\"file\":" + JsonString(file.name) + ",\"record\":"; }
 
   void Zone(const ZoneFacts& zone, const std::string* header) override {
-    std::string prefix = "{\"file\":" + file_ + ",\"record\":" + std::to_string(zone.record);
+    // What every line of the record starts with.
+    std::string prefix = file_;
+    Number(prefix, zone.record);
     if (header != nullptr) prefix += ",\"name\":" + JsonString(cli::Remark(*header));
+    prefix += ",\"entry\":";
     for (int k = 1; k <= zone.entries; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
-      std::string line = prefix + ",\"entry\":" + std::to_string(k) + ",\"day\":" + std::to_string(e.day) +
-                         ",\"date\":" + JsonDate(e.day) + ",\"value\":" + (e.finite ? e.value : "null") +
-                         ",\"used\":" + (e.used ? "true" : "false");
-      if (!e.problem.empty()) line += ",\"problem\":" + JsonString(e.problem);
-      out_.Put(line + "}\n");
+      line_ = prefix;
+      Number(line_, k);
+      line_ += ",\"day\":";
+      Number(line_, e.day);
+      line_ += ",\"date\":";
+      line_ += JsonDate(e.day);
+      line_ += ",\"value\":";
+      line_ += e.finite ? std::string_view(e.value) : "null";
+      line_ += e.used ? ",\"used\":true" : ",\"used\":false";
+      if (!e.problem.empty()) line_ += ",\"problem\":" + JsonString(e.problem);
+      line_ += "}\n";
+      out_.Put(line_);
     }
   }
 
   void Year(const YearFacts& year) override {
-    std::string line = "{\"file\":" + file_ + ",\"record\":" + std::to_string(year.record) +
-                       ",\"kind\":\"" + YearKindName(year.kind) + "\",\"year_day\":" +
-                       std::to_string(year.fields.yearStart) + ",\"value\":" +
-                       std::to_string(year.fields.value) + ",\"summer\":" + JsonSwitch(year.summer) +
-                       ",\"winter\":" + JsonSwitch(year.winter);
+    line_ = file_;
+    Number(line_, year.record);
+    line_ += ",\"kind\":\"";
+    line_ += YearKindName(year.kind);
+    line_ += "\",\"year_day\":";
+    Number(line_, year.fields.yearStart);
+    line_ += ",\"value\":";
+    Number(line_, year.fields.value);
+    line_ += ",\"summer\":";
+    JsonSwitch(line_, year.summer);
+    line_ += ",\"winter\":";
+    JsonSwitch(line_, year.winter);
     std::string problems;
     for (const Problem& p : year.problems) {
       problems += (problems.empty() ? "" : "; ") + (p.field.empty() ? p.why : p.field + ": " + p.why);
     }
-    if (!problems.empty()) line += ",\"problem\":" + JsonString(problems);
-    out_.Put(line + "}\n");
+    if (!problems.empty()) line_ += ",\"problem\":" + JsonString(problems);
+    line_ += "}\n";
+    out_.Put(line_);
   }
 
   std::string EndFile(const FileInfo&, int, bool) override { return ""; }
 
  private:
   cli::OutputStream& out_;
-  std::string file_;
+  std::string file_;  // the start of each line of the file, up to the record's number
+  std::string line_;  // kept from line to line
 };
 
 }  // namespace

@@ -46,44 +46,42 @@ class SourceWriter : public Writer {
     } else {
       // The first line names the format; the remark follows with the first
       // record, since any line after the first line starts a zone.
-      Wrote(table_.FormatLine(file.kind), "");
+      Wrote(table_.FormatLine(file.kind), 0);
     }
   }
 
   void Zone(const ZoneFacts& zone, const std::string* header) override {
     WriteRemark();
     table_.EmptyLine();
-    std::string record = "record " + std::to_string(zone.record);
-    for (const Problem& p : zone.problems) Wrote(table_.Comment("! " + Describe(zone.record, p)), record);
+    for (const Problem& p : zone.problems) Wrote(table_.Comment("! " + Describe(zone.record, p)), zone.record);
     if (header == nullptr || !table_.Header(*header)) {
-      Wrote(table_.Header("#" + std::to_string(zone.record)), record);
+      Wrote(table_.Header("#" + std::to_string(zone.record)), zone.record);
     }
-    Value(zone.entry[0], true, record + ", entry 1");
+    Value(zone.entry[0], true, zone.record, 1);
     for (int k = 2; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       if (!e.problem.empty()) continue;
-      std::string entry = record + ", entry " + std::to_string(k);
-      Wrote(table_.DateLine(e.day), entry);
-      Value(e, false, entry);
+      Wrote(table_.DateLine(e.day), zone.record, k);
+      Value(e, false, zone.record, k);
     }
   }
 
   void Year(const YearFacts& year) override {
     table_.EmptyLine();
+    for (const Problem& p : year.problems) Wrote(table_.Comment("! " + Describe(year.record, p)), year.record);
     std::string record = "record " + std::to_string(year.record);
-    for (const Problem& p : year.problems) Wrote(table_.Comment("! " + Describe(year.record, p)), record);
     if (year.kind != YearKind::Year) {
-      Wrote(table_.Comment(record + ": the " + YearKindName(year.kind) + " record"), record);
+      Wrote(table_.Comment(record + ": the " + YearKindName(year.kind) + " record"), year.record);
       return;
     }
-    Wrote(table_.Comment(record), record);
+    Wrote(table_.Comment(record), year.record);
     bool whole = true;
     for (const Problem& p : year.problems) whole = whole && p.field.empty();
     if (whole) {
-      Wrote(table_.YearLine(year.fields.yearStart), record);
-      Wrote(table_.WholeValue(year.fields.value), record);
-      Wrote(table_.SwitchLine(year.summer.when, year.summer.lastSunday == 1), record);
-      Wrote(table_.SwitchLine(year.winter.when, year.winter.lastSunday == 1), record);
+      Wrote(table_.YearLine(year.fields.yearStart), year.record);
+      Wrote(table_.WholeValue(year.fields.value), year.record);
+      Wrote(table_.SwitchLine(year.summer.when, year.summer.lastSunday == 1), year.record);
+      Wrote(table_.SwitchLine(year.winter.when, year.winter.lastSunday == 1), year.record);
     }
   }
 
@@ -104,27 +102,30 @@ class SourceWriter : public Writer {
   }
 
  private:
-  // The value of an entry; entry 1 has 0 when its own cannot be written.
-  void Value(const EntryFacts& e, bool first, const std::string& entry) {
+  // The value of entry k; entry 1 has 0 when its own cannot be written.
+  void Value(const EntryFacts& e, bool first, int record, int k) {
     if (!e.valueWritable) {
-      if (first) Wrote(table_.WholeValue(0), entry);
+      if (first) Wrote(table_.WholeValue(0), record, k);
     } else if (kind_ == RecordKind::Tmz) {
-      Wrote(table_.TmzValue(e.single), entry);
+      Wrote(table_.TmzValue(e.single), record, k);
     } else {
-      Wrote(table_.WholeValue(e.whole), entry);
+      Wrote(table_.WholeValue(e.whole), record, k);
     }
   }
 
   void WriteRemark() {
     if (remarkWritten_) return;
     remarkWritten_ = true;
-    Wrote(table_.Comment(remark_), "");
+    Wrote(table_.Comment(remark_), 0);
   }
 
-  // Keeps the first line the writer refused, and where in the file it was
-  // (a record and entry, or "" for the lines before the first record).
-  void Wrote(bool written, const std::string& where) {
+  // Keeps the first line the writer refused, and where in the file it was:
+  // a record (0 for the lines before the first) and an entry of it.
+  void Wrote(bool written, int record, int entry = 0) {
     if (written || !refusal_.empty()) return;
+    std::string where;
+    if (record > 0) where = "record " + std::to_string(record);
+    if (entry > 0) where += ", entry " + std::to_string(entry);
     refusal_ = (where.empty() ? "" : where + ": ") + "cannot write the table: " + table_.Why();
   }
 

@@ -53,10 +53,15 @@ FieldText Checked(FieldText field, bool readsBack) {
   return field;
 }
 
+// The text of a zone's date line, not yet read back.
+FieldText ZoneDateField(Date day, DateRange range) {
+  return day == BadDate ? Text("bad date") : TenCharacterDate(day, range);
+}
+
 }  // namespace
 
 FieldText ZoneDateText(Date day, DateRange range) {
-  FieldText field = day == BadDate ? Text("bad date") : TenCharacterDate(day, range);
+  FieldText field = ZoneDateField(day, range);
   return Checked(field, field.ok && ReadsAsDate(field.text, day));
 }
 
@@ -98,7 +103,14 @@ FieldText TmzValueText(float value) {
   return Text(std::string(text, count));
 }
 
-TableText::TableText() : reader_(std::make_unique<TextRec>()) {}
+HeldConversion::HeldConversion() { HoldConversionEnvironment(caller_); }
+
+HeldConversion::~HeldConversion() { ReleaseConversionEnvironment(caller_); }
+
+TableText::TableText() : reader_(std::make_unique<TextRec>()) {
+  ClearTextRec(*reader_);
+  BindTextFile(*reader_, "");
+}
 
 TableText::~TableText() = default;
 
@@ -108,11 +120,11 @@ std::string TableText::Take() {
   return text;
 }
 
-bool TableText::Add(const std::string& line, bool readsBack, const char* what) {
+bool TableText::Add(std::string_view line, bool readsBack, const char* what) {
   // The reading routines leave a malformed token's number pending.
   TakeInOutRes();
   if (!readsBack) {
-    why_ = std::string("no ") + what + " line reads back as meant: '" + line + "'";
+    why_ = std::string("no ") + what + " line reads back as meant: '" + std::string(line) + "'";
     return false;
   }
   text_ += line;
@@ -120,33 +132,37 @@ bool TableText::Add(const std::string& line, bool readsBack, const char* what) {
   return true;
 }
 
-void TableText::ReadOver(const std::string& line) {
+void TableText::ReadOver(std::string_view line) {
   // A number left pending by any reading before would stop every read.
   TakeInOutRes();
-  lineRead_ = line + "\r\n";
-  ClearTextRec(*reader_);
-  BindTextFile(*reader_, "");
+  // In a table more lines follow a line, and popr's reading looks at sixteen
+  // characters at a time where they are there: end-of-file marks stand for
+  // them, so that the line is read as it is read in a table, and end the
+  // reading after it.
+  lineRead_.assign(line);
+  lineRead_ += "\r\n";
+  lineRead_.append(16, static_cast<char>(popr::EndOfFileMark));
   OpenTextInputOfBytes(*reader_, reinterpret_cast<const uint8_t*>(lineRead_.data()), lineRead_.size());
 }
 
-bool TableText::ReadsAsOneLine(const std::string& line) {
+bool TableText::ReadsAsOneLine(std::string_view line, String& read) {
   ReadOver(line);
-  String read;
   ReadTextLine(*reader_, read);
   return TextAtEnd(*reader_) && read.View() == line;
 }
 
 bool TableText::FormatLine(RecordKind format) {
-  std::string line = format == RecordKind::Tmz ? "TMZ" : "TZN";
-  return Add(line, ReadsAsOneLine(line) && ZonesFormatOf(String(line)) == format, "format");
+  std::string_view line = format == RecordKind::Tmz ? "TMZ" : "TZN";
+  String read;
+  return Add(line, ReadsAsOneLine(line, read) && ZonesFormatOf(read) == format, "format");
 }
 
 bool TableText::Comment(std::string_view text) {
   std::string line = "; ";
   for (char c : text) line += static_cast<uint8_t>(c) < 0x20 ? '?' : c;
-  String read(line);
+  String read;
   // Skipped between zones and between summer blocks alike.
-  return Add(line, ReadsAsOneLine(line) && !IsSignificantZoneLine(read) && !IsYearLine(read),
+  return Add(line, ReadsAsOneLine(line, read) && !IsSignificantZoneLine(read) && !IsYearLine(read),
              "comment");
 }
 
@@ -170,24 +186,24 @@ bool TableText::WrappedComment(std::string_view text) {
 
 void TableText::EmptyLine() { text_ += "\r\n"; }
 
-bool TableText::Header(std::string_view text) {
-  std::string line(text);
-  String read(line);
-  return Add(line, ReadsAsOneLine(line) && IsSignificantZoneLine(read) && IsZoneHeader(read),
+bool TableText::Header(std::string_view line) {
+  String read;
+  return Add(line, ReadsAsOneLine(line, read) && IsSignificantZoneLine(read) && IsZoneHeader(read),
              "zone header");
 }
 
 bool TableText::DateLine(Date day, DateRange range) {
-  FieldText date = ZoneDateText(day, range);
+  FieldText date = ZoneDateField(day, range);
+  String read;
+  bool oneLine = date.ok && ReadsAsOneLine(date.text, read);
+  // The line as read is the date's text: the field reads back as the day
+  // when the line does.
+  if (oneLine) date = Checked(date, DateStringToDate(DatePicture, read) == day);
   if (!date.ok) {
     why_ = date.why;
     return false;
   }
-  String read(date.text);
-  return Add(date.text,
-             ReadsAsOneLine(date.text) && IsSignificantZoneLine(read) && !IsZoneHeader(read) &&
-                 DateStringToDate(DatePicture, read) == day,
-             "date");
+  return Add(date.text, oneLine && IsSignificantZoneLine(read) && !IsZoneHeader(read), "date");
 }
 
 bool TableText::TmzValue(float value) {
@@ -198,10 +214,12 @@ bool TableText::TmzValue(float value) {
   }
   ReadOver(token.text);
   float single;
+  // The compiler asks whether the table ends before each line, which fills
+  // the reader's buffer: the value is then read the way it is in a table.
   // A value beyond the single range is refused here, where the compiler
   // stops on it.
-  bool stored = ReadTmzCorrection(*reader_, single,
-                                  [](long double read, uint64_t) { return FitsSingle(read); });
+  bool stored = !TextAtEnd(*reader_) &&
+                ReadTmzCorrection(*reader_, single, [](long double read, uint64_t) { return FitsSingle(read); });
   SkipTextLine(*reader_);
   bool same = stored && InOutRes == 0 && TextAtEnd(*reader_) &&
               std::memcmp(&single, &value, sizeof single) == 0;
@@ -225,9 +243,9 @@ bool TableText::YearLine(Date yearStart) {
     why_ = year.why;
     return false;
   }
-  String read(year.text);
-  return Add(year.text, ReadsAsOneLine(year.text) && IsYearLine(read) && YearLineStart(read) == yearStart,
-             "year");
+  String read;
+  return Add(year.text,
+             ReadsAsOneLine(year.text, read) && IsYearLine(read) && YearLineStart(read) == yearStart, "year");
 }
 
 bool TableText::SwitchLine(DateTimeRec when, bool lastSunday, DateRange range) {

@@ -6,6 +6,7 @@
 // line that does not give what was meant is not written.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 namespace popr {
 
 struct TextRec;
+template <int N>
+struct ShortString;
+using String = ShortString<255>;
 
 // The text of one field, or why no text gives it, in words for the
 // operator.
@@ -52,6 +56,22 @@ FieldText YearText(Date yearStart);
 FieldText SwitchTimeText(Time time);
 // The shortest real token that popr stores as exactly value (bits and all).
 FieldText TmzValueText(float value);
+
+// The conversion environment of popr's reading of reals, held while it
+// lives: a companion that turns the values of every entry into text and
+// reads them back holds it once, as a run of popr does, rather than have
+// each conversion set it up and restore it. Outside of it every
+// conversion still gives the same value.
+class HeldConversion {
+ public:
+  HeldConversion();
+  ~HeldConversion();
+  HeldConversion(const HeldConversion&) = delete;
+  HeldConversion& operator=(const HeldConversion&) = delete;
+
+ private:
+  std::fenv_t caller_;
+};
 
 // A table's text, line by line. Each call adds its line, or adds nothing
 // and gives false with Why() when no line gives what was meant.
@@ -89,11 +109,12 @@ class TableText {
 
  private:
   // Adds line when it reads back as meant; false with why otherwise.
-  bool Add(const std::string& line, bool readsBack, const char* what);
+  bool Add(std::string_view line, bool readsBack, const char* what);
   // Sets the reader at the start of line and its line end.
-  void ReadOver(const std::string& line);
-  // Whether popr reads line, with its line end, as one whole line.
-  bool ReadsAsOneLine(const std::string& line);
+  void ReadOver(std::string_view line);
+  // Whether popr reads line, with its line end, as one whole line: read
+  // then holds it as popr holds it.
+  bool ReadsAsOneLine(std::string_view line, String& read);
 
   std::string text_;
   std::string why_;
