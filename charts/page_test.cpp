@@ -194,6 +194,132 @@ TEST(Page, NamesNothingOutsideItself) {
   EXPECT_NE(html.find("<title>a &lt;b&gt; &amp; &quot;c&quot;</title>"), std::string::npos);
 }
 
+// Every part of a page, drawn as it was drawn when its text was first
+// pinned: the numbers' rounding, each element's attributes and their order.
+TEST(Page, EveryPartIsDrawnAsBefore) {
+  Page page("t <&>", Midsummer2024);
+  page.Heading("a & b");
+  page.Paragraph("p \"q\"");
+  page.Listing({"x < y", "z"});
+  std::vector<ZoneStep> old = {{MinDate, 3}, {Day(1, 4, 1981), 4}};
+  std::vector<ZoneStep> now = {{MinDate, 3}, {Day(1, 4, 1981), 4.5f}, {Day(3, 4, 1981), 3}};
+  page.ZoneChart("Z", &old, now, {{Day(1, 4, 1981), Day(2, 4, 1981)}, {Day(3, 4, 1981), MaxDate}}, "n");
+  std::vector<YearRecord> was = {Year(2010, 1, Day(28, 3, 2010), Day(31, 10, 2010))};
+  std::vector<YearRecord> is = {Year(2010, 2, Day(28, 10, 2010), Day(31, 3, 2010)),
+                                Year(2011, 1, Day(27, 3, 2011), Day(30, 10, 2011))};
+  page.SummerChart("s", &was, is);
+  std::string html = page.Html();
+  EXPECT_EQ(html.substr(0, html.find("<style>")),
+            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>t &lt;&amp;&gt;</title>\n");
+  EXPECT_EQ(html.substr(html.find("<body>")), R"page(<body>
+<h1>t &lt;&amp;&gt;</h1>
+<h2>a &amp; b</h2>
+<p>p &quot;q&quot;</p>
+<pre class="listing">x &lt; y
+z
+</pre>
+<figure>
+<figcaption><b>Z</b> (n): <span class="key-new">new</span>, <span class="key-old">old</span>, <span class="key-run">differing</span></figcaption>
+<svg class="zone-chart" role="img" aria-labelledby="chart1" viewBox="0 0 760 250" data-zone="Z">
+<title id="chart1">Z (n): corrections over the years, old and new</title>
+<rect class="run" x="132.8" y="18" width="2.0" height="186"/>
+<path class="run-mark" d="M127.9 3H137.9L132.9 16Z"/>
+<rect class="run" x="132.9" y="18" width="607.1" height="186"/>
+<line class="grid" x1="115.5" y1="18" x2="115.5" y2="204"/>
+<text class="tick" x="115.5" y="220" text-anchor="middle">1980</text>
+<line class="grid" x1="184.9" y1="18" x2="184.9" y2="204"/>
+<text class="tick" x="184.9" y="220" text-anchor="middle">1985</text>
+<line class="grid" x1="254.3" y1="18" x2="254.3" y2="204"/>
+<text class="tick" x="254.3" y="220" text-anchor="middle">1990</text>
+<line class="grid" x1="323.7" y1="18" x2="323.7" y2="204"/>
+<text class="tick" x="323.7" y="220" text-anchor="middle">1995</text>
+<line class="grid" x1="393.0" y1="18" x2="393.0" y2="204"/>
+<text class="tick" x="393.0" y="220" text-anchor="middle">2000</text>
+<line class="grid" x1="462.5" y1="18" x2="462.5" y2="204"/>
+<text class="tick" x="462.5" y="220" text-anchor="middle">2005</text>
+<line class="grid" x1="531.8" y1="18" x2="531.8" y2="204"/>
+<text class="tick" x="531.8" y="220" text-anchor="middle">2010</text>
+<line class="grid" x1="601.2" y1="18" x2="601.2" y2="204"/>
+<text class="tick" x="601.2" y="220" text-anchor="middle">2015</text>
+<line class="grid" x1="670.6" y1="18" x2="670.6" y2="204"/>
+<text class="tick" x="670.6" y="220" text-anchor="middle">2020</text>
+<line class="grid" x1="740.0" y1="18" x2="740.0" y2="204"/>
+<text class="tick" x="740.0" y="220" text-anchor="middle">2025</text>
+<line class="grid" x1="60" y1="204.0" x2="740" y2="204.0"/>
+<text class="tick" x="54" y="208.0" text-anchor="end">2</text>
+<line class="grid" x1="60" y1="173.0" x2="740" y2="173.0"/>
+<text class="tick" x="54" y="177.0" text-anchor="end">2.5</text>
+<line class="grid" x1="60" y1="142.0" x2="740" y2="142.0"/>
+<text class="tick" x="54" y="146.0" text-anchor="end">3</text>
+<line class="grid" x1="60" y1="111.0" x2="740" y2="111.0"/>
+<text class="tick" x="54" y="115.0" text-anchor="end">3.5</text>
+<line class="grid" x1="60" y1="80.0" x2="740" y2="80.0"/>
+<text class="tick" x="54" y="84.0" text-anchor="end">4</text>
+<line class="grid" x1="60" y1="49.0" x2="740" y2="49.0"/>
+<text class="tick" x="54" y="53.0" text-anchor="end">4.5</text>
+<line class="grid" x1="60" y1="18.0" x2="740" y2="18.0"/>
+<text class="tick" x="54" y="22.0" text-anchor="end">5</text>
+<text class="axis" x="400" y="244" text-anchor="middle">year</text>
+<text class="axis" x="14" y="111" text-anchor="middle" transform="rotate(-90 14 111)">hours</text>
+<line class="step old" x1="60.0" y1="142.0" x2="132.8" y2="142.0"/>
+<line class="step old" x1="132.8" y1="80.0" x2="740.0" y2="80.0"/>
+<path class="rise old" d="M132.8 142.0V80.0"/>
+<line class="step new" x1="60.0" y1="142.0" x2="132.8" y2="142.0"/>
+<line class="step new" x1="132.8" y1="49.0" x2="132.9" y2="49.0"/>
+<line class="step new" x1="132.9" y1="142.0" x2="740.0" y2="142.0"/>
+<path class="rise new" d="M132.8 142.0V49.0M132.9 49.0V142.0"/>
+<circle class="today-mark" cx="732.4" cy="142.0" r="3.5"/>
+<text class="today" x="736" y="136.0" text-anchor="end">today 3 (was 4)</text>
+<rect class="frame" x="60" y="18" width="680" height="186"/>
+</svg>
+</figure>
+<figure>
+<figcaption><b>s</b>: <span class="key-new">new</span>, <span class="key-old">old</span>, <span class="key-changed">differing years</span></figcaption>
+<svg class="summer-chart" role="img" aria-labelledby="chart2" viewBox="0 0 760 84">
+<title id="chart2">s</title>
+<line class="grid" x1="50.0" y1="20" x2="50.0" y2="58"/>
+<text class="tick" x="52.0" y="16">Jan</text>
+<line class="grid" x1="100.8" y1="20" x2="100.8" y2="58"/>
+<text class="tick" x="102.8" y="16">Feb</text>
+<line class="grid" x1="146.7" y1="20" x2="146.7" y2="58"/>
+<text class="tick" x="148.7" y="16">Mar</text>
+<line class="grid" x1="197.5" y1="20" x2="197.5" y2="58"/>
+<text class="tick" x="199.5" y="16">Apr</text>
+<line class="grid" x1="246.7" y1="20" x2="246.7" y2="58"/>
+<text class="tick" x="248.7" y="16">May</text>
+<line class="grid" x1="297.5" y1="20" x2="297.5" y2="58"/>
+<text class="tick" x="299.5" y="16">Jun</text>
+<line class="grid" x1="346.7" y1="20" x2="346.7" y2="58"/>
+<text class="tick" x="348.7" y="16">Jul</text>
+<line class="grid" x1="397.5" y1="20" x2="397.5" y2="58"/>
+<text class="tick" x="399.5" y="16">Aug</text>
+<line class="grid" x1="448.4" y1="20" x2="448.4" y2="58"/>
+<text class="tick" x="450.4" y="16">Sep</text>
+<line class="grid" x1="497.5" y1="20" x2="497.5" y2="58"/>
+<text class="tick" x="499.5" y="16">Oct</text>
+<line class="grid" x1="548.4" y1="20" x2="548.4" y2="58"/>
+<text class="tick" x="550.4" y="16">Nov</text>
+<line class="grid" x1="597.5" y1="20" x2="597.5" y2="58"/>
+<text class="tick" x="599.5" y="16">Dec</text>
+<text class="axis" x="350" y="78" text-anchor="middle">summer time, day of the year</text>
+<text class="tick" x="740" y="16" text-anchor="end">saving, hours</text>
+<rect class="changed" x="0" y="26.0" width="760" height="16"/>
+<text class="tick" x="44" y="38.0" text-anchor="end">2010</text>
+<rect class="period old" x="191.0" y="28.0" width="355.7" height="5.0"/>
+<rect class="period new" x="50.0" y="34.0" width="145.9" height="6.0"/>
+<rect class="period new" x="541.8" y="34.0" width="106.6" height="6.0"/>
+<text class="tick saving" x="740" y="38.0" text-anchor="end">2 (was 1)</text>
+<rect class="changed" x="0" y="42.0" width="760" height="16"/>
+<text class="tick" x="44" y="54.0" text-anchor="end">2011</text>
+<rect class="period new" x="189.3" y="50.0" width="355.7" height="6.0"/>
+<text class="tick saving" x="740" y="54.0" text-anchor="end">1 (was none)</text>
+</svg>
+</figure>
+</body>
+</html>
+)page");
+}
+
 TEST(Escaped, MakesTextSafeForHtml) {
   struct Case {
     std::string text, html;
