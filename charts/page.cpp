@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "calendar/dates.h"
 #include "calendar/pictures.h"
+#include "charts/svg_text.h"
 #include "cli/display_text.h"
+#include "cli/streams.h"
 #include "translator/table_text.h"
 
 namespace popr::charts {
@@ -17,12 +19,6 @@ namespace {
 // The plot area of a zone chart, in the SVG's own units.
 constexpr int Width = 760, Height = 250;
 constexpr int Left = 60, Right = 20, Top = 18, Bottom = 46;
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 int YearOf(Date day) {
   int16_t d, m, y;
@@ -82,15 +78,21 @@ const ZoneStep* InForce(const std::vector<ZoneStep>& drawn, Date day) {
   return found;
 }
 
-Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std::vector<Run>& runs, Date today) {
+// A side of a zone chart: its entries as given, and as drawn.
+struct Side {
+  const std::vector<ZoneStep>* steps;
+  std::vector<ZoneStep> drawn;
+};
+
+Frame FrameOf(const std::vector<Side>& sides, const std::vector<Run>& runs, Date today) {
   Date first = MaxDate, last = MinDate;
   auto take = [&](Date day) {
     if (day == MinDate || day == MaxDate || day == BadDate) return;
     first = std::min(first, day);
     last = std::max(last, day);
   };
-  for (const auto* side : sides) {
-    for (const ZoneStep& step : *side) take(step.day);
+  for (const Side& side : sides) {
+    for (const ZoneStep& step : *side.steps) take(step.day);
   }
   for (const Run& run : runs) take(run.first);
   int from = 1970, to = 2030;
@@ -110,8 +112,8 @@ Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std:
   Frame frame{FirstOfYear(from), FirstOfYear(to), 0, 0};
   if (frame.hi <= frame.lo) frame.hi = frame.lo + 366;
   double vmin = 1e9, vmax = -1e9;
-  for (const auto* side : sides) {
-    std::vector<ZoneStep> drawn = Drawable(*side);
+  for (const Side& side : sides) {
+    const std::vector<ZoneStep>& drawn = side.drawn;
     for (size_t k = 0; k < drawn.size(); ++k) {
       Date end = k + 1 < drawn.size() ? drawn[k + 1].day : MaxDate;
       if (end < frame.lo || drawn[k].day > frame.hi) continue;
@@ -127,10 +129,7 @@ Frame FrameOf(const std::vector<const std::vector<ZoneStep>*>& sides, const std:
   return frame;
 }
 
-}  // namespace
-
-std::string Escaped(const std::string& text) {
-  std::string out;
+void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : cli::Utf8Text(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -141,6 +140,13 @@ std::string Escaped(const std::string& text) {
       default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
   }
+}
+
+}  // namespace
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -151,39 +157,73 @@ Date Today() {
 
 Page::Page(std::string title, Date today) : title_(std::move(title)), today_(today) {}
 
-void Page::Heading(const std::string& text) { body_ += "<h2>" + Escaped(text) + "</h2>\n"; }
+void Page::Heading(const std::string& text) { parts_.push_back("<h2>" + Escaped(text) + "</h2>\n"); }
 
-void Page::Paragraph(const std::string& text) { body_ += "<p>" + Escaped(text) + "</p>\n"; }
+void Page::Paragraph(const std::string& text) { parts_.push_back("<p>" + Escaped(text) + "</p>\n"); }
 
 void Page::Listing(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  body_ += "<pre class=\"listing\">";
-  for (const std::string& line : lines) body_ += Escaped(line) + "\n";
-  body_ += "</pre>\n";
+  std::string text = "<pre class=\"listing\">";
+  for (const std::string& line : lines) {
+    AppendEscaped(text, line);
+    text += '\n';
+  }
+  text += "</pre>\n";
+  parts_.push_back(std::move(text));
 }
 
 void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
                      const std::vector<ZoneStep>& now, const std::vector<Run>& runs, const std::string& note) {
-  std::string named = note.empty() ? zone : zone + " (" + note + ")";
-  std::vector<const std::vector<ZoneStep>*> sides = {&now};
-  if (old != nullptr) sides.push_back(old);
-  Frame frame = FrameOf(sides, runs, today_);
-  std::string id = "chart" + std::to_string(++charts_);
-  std::string svg = "<svg class=\"zone-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
-                    std::to_string(Width) + " " + std::to_string(Height) + "\" data-zone=\"" + Escaped(zone) +
-                    "\">\n<title id=\"" + id + "\">" + Escaped(named) + ": corrections over the years" +
-                    (old != nullptr ? ", old and new" : "") + "</title>\n";
+  parts_.push_back(ZoneChartFacts{++charts_, zone, note, old != nullptr, old != nullptr ? *old : std::vector<ZoneStep>{},
+                                  now, runs});
+}
+
+void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,
+                       const std::vector<YearRecord>& now) {
+  parts_.push_back(
+      SummerChartFacts{++charts_, title, old != nullptr, old != nullptr ? *old : std::vector<YearRecord>{}, now});
+}
+
+void Page::Draw(const Part& part, std::string& out) const {
+  if (const std::string* text = std::get_if<std::string>(&part)) {
+    out += *text;
+  } else if (const ZoneChartFacts* zone = std::get_if<ZoneChartFacts>(&part)) {
+    Draw(*zone, out);
+  } else {
+    Draw(std::get<SummerChartFacts>(part), out);
+  }
+}
+
+void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
+  const std::vector<ZoneStep>* old = chart.hasOld ? &chart.old : nullptr;
+  const std::string& note = chart.note;
+  std::vector<Side> sides = {{&chart.now, Drawable(chart.now)}};
+  if (old != nullptr) sides.push_back({old, Drawable(*old)});
+  Frame frame = FrameOf(sides, chart.runs, today_);
+  std::string zone = Escaped(chart.zone);
+  SvgText svg(out);
+  // The name first, where an eye going down the page looks for it.
+  svg << "<figure>\n<figcaption><b>" << zone << "</b>";
+  if (!note.empty()) svg << " (" << Escaped(note) << ")";
+  if (old != nullptr) {
+    svg << ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>";
+    if (!chart.runs.empty()) svg << ", <span class=\"key-run\">differing</span>";
+  }
+  svg << "</figcaption>\n<svg class=\"zone-chart\" role=\"img\" aria-labelledby=\"chart" << chart.number
+      << "\" viewBox=\"0 0 " << Width << " " << Height << "\" data-zone=\"" << zone << "\">\n<title id=\"chart"
+      << chart.number << "\">" << Escaped(note.empty() ? chart.zone : chart.zone + " (" + note + ")")
+      << ": corrections over the years" << (old != nullptr ? ", old and new" : "") << "</title>\n";
   // The runs that differ, under everything else.
-  for (const Run& run : runs) {
+  for (const Run& run : chart.runs) {
     double x1 = frame.X(run.first), x2 = frame.X(run.last == MaxDate ? frame.hi : run.last + 1);
-    svg += "<rect class=\"run\" x=\"" + Number(x1) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
-           Number(std::max(2.0, x2 - x1)) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
+    svg << "<rect class=\"run\" x=\"" << Tenths{x1} << "\" y=\"" << Top << "\" width=\""
+        << Tenths{std::max(2.0, x2 - x1)} << "\" height=\"" << Height - Top - Bottom << "\"/>\n";
     // A run of a few days is a sliver at this scale: a mark above the plot
     // shows where it is.
     if (x2 - x1 < 6) {
       double at = (x1 + x2) / 2;
-      svg += "<path class=\"run-mark\" d=\"M" + Number(at - 5) + " 3H" + Number(at + 5) + "L" + Number(at) + " " +
-             std::to_string(Top - 2) + "Z\"/>\n";
+      svg << "<path class=\"run-mark\" d=\"M" << Tenths{at - 5} << " 3H" << Tenths{at + 5} << "L" << Tenths{at}
+          << " " << Top - 2 << "Z\"/>\n";
     }
   }
   // Axes: years along the bottom, hours up the left.
@@ -191,52 +231,51 @@ void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
   auto yearStep = static_cast<int>(TickStep(toYear - fromYear, {1, 2, 5, 10, 20, 25, 50, 100, 200, 500, 1000}, 10));
   for (int year = (fromYear + yearStep - 1) / yearStep * yearStep; year <= toYear; year += yearStep) {
     double x = frame.X(FirstOfYear(year));
-    svg += "<line class=\"grid\" x1=\"" + Number(x) + "\" y1=\"" + std::to_string(Top) + "\" x2=\"" + Number(x) +
-           "\" y2=\"" + std::to_string(Height - Bottom) + "\"/>\n<text class=\"tick\" x=\"" + Number(x) +
-           "\" y=\"" + std::to_string(Height - Bottom + 16) + "\" text-anchor=\"middle\">" + std::to_string(year) +
-           "</text>\n";
+    svg << "<line class=\"grid\" x1=\"" << Tenths{x} << "\" y1=\"" << Top << "\" x2=\"" << Tenths{x} << "\" y2=\""
+        << Height - Bottom << "\"/>\n<text class=\"tick\" x=\"" << Tenths{x} << "\" y=\"" << Height - Bottom + 16
+        << "\" text-anchor=\"middle\">" << year << "</text>\n";
   }
   double hourStep = TickStep(frame.vhi - frame.vlo, {0.25, 0.5, 1, 2, 3, 6, 12, 24, 48}, 8);
   double firstHour = std::ceil(frame.vlo / hourStep) * hourStep;
   for (int k = 0; firstHour + k * hourStep <= frame.vhi + 1e-9; ++k) {
     double hour = firstHour + k * hourStep;
     double y = frame.Y(hour);
-    svg += "<line class=\"grid\" x1=\"" + std::to_string(Left) + "\" y1=\"" + Number(y) + "\" x2=\"" +
-           std::to_string(Width - Right) + "\" y2=\"" + Number(y) + "\"/>\n<text class=\"tick\" x=\"" +
-           std::to_string(Left - 6) + "\" y=\"" + Number(y + 4) + "\" text-anchor=\"end\">" +
-           HoursText(hour) + "</text>\n";
+    svg << "<line class=\"grid\" x1=\"" << Left << "\" y1=\"" << Tenths{y} << "\" x2=\"" << Width - Right
+        << "\" y2=\"" << Tenths{y} << "\"/>\n<text class=\"tick\" x=\"" << Left - 6 << "\" y=\"" << Tenths{y + 4}
+        << "\" text-anchor=\"end\">" << HoursText(hour) << "</text>\n";
   }
-  svg += "<text class=\"axis\" x=\"" + std::to_string((Left + Width - Right) / 2) + "\" y=\"" +
-         std::to_string(Height - 6) + "\" text-anchor=\"middle\">year</text>\n<text class=\"axis\" x=\"14\" y=\"" +
-         std::to_string((Top + Height - Bottom) / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
-         std::to_string((Top + Height - Bottom) / 2) + ")\">hours</text>\n";
+  svg << "<text class=\"axis\" x=\"" << (Left + Width - Right) / 2 << "\" y=\"" << Height - 6
+      << "\" text-anchor=\"middle\">year</text>\n<text class=\"axis\" x=\"14\" y=\"" << (Top + Height - Bottom) / 2
+      << "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " << (Top + Height - Bottom) / 2
+      << ")\">hours</text>\n";
   // The steps: a line a day range of one correction, the rises between them.
-  auto draw = [&](const std::vector<ZoneStep>& steps, const char* side) {
-    std::vector<ZoneStep> drawn = Drawable(steps);
-    std::string rises;
-    for (size_t k = 0; k < drawn.size(); ++k) {
-      Date end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
-      if (end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day) continue;
-      double y = frame.Y(drawn[k].value);
-      svg += std::string("<line class=\"step ") + side + "\" x1=\"" + Number(frame.X(drawn[k].day)) + "\" y1=\"" +
-             Number(y) + "\" x2=\"" + Number(frame.X(end)) + "\" y2=\"" + Number(y) + "\"/>\n";
-      if (k + 1 < drawn.size() && end < frame.hi) {
-        rises += "M" + Number(frame.X(end)) + " " + Number(y) + "V" + Number(frame.Y(drawn[k + 1].value));
+  std::string rises;
+  auto draw = [&](const std::vector<ZoneStep>& drawn, const char* side) {
+    rises.clear();
+    {
+      SvgText rise(rises);
+      for (size_t k = 0; k < drawn.size(); ++k) {
+        Date end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
+        if (end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day) continue;
+        double y = frame.Y(drawn[k].value);
+        svg << "<line class=\"step " << side << "\" x1=\"" << Tenths{frame.X(drawn[k].day)} << "\" y1=\""
+            << Tenths{y} << "\" x2=\"" << Tenths{frame.X(end)} << "\" y2=\"" << Tenths{y} << "\"/>\n";
+        if (k + 1 < drawn.size() && end < frame.hi) {
+          rise << "M" << Tenths{frame.X(end)} << " " << Tenths{y} << "V" << Tenths{frame.Y(drawn[k + 1].value)};
+        }
       }
     }
-    if (!rises.empty()) svg += std::string("<path class=\"rise ") + side + "\" d=\"" + rises + "\"/>\n";
+    if (!rises.empty()) svg << "<path class=\"rise " << side << "\" d=\"" << rises << "\"/>\n";
   };
-  if (old != nullptr) draw(*old, "old");
-  draw(now, "new");
+  if (old != nullptr) draw(sides[1].drawn, "old");
+  draw(sides[0].drawn, "new");
   // Today: a mark on the new line, and its correction at the right end, in
   // the plot, above the line unless that leaves the plot.
-  std::vector<ZoneStep> drawn = Drawable(now);
-  if (const ZoneStep* is = today_ != BadDate ? InForce(drawn, today_) : nullptr) {
+  if (const ZoneStep* is = today_ != BadDate ? InForce(sides[0].drawn, today_) : nullptr) {
     double y = frame.Y(is->value);
     std::string label = "today " + HoursText(is->value);
     if (old != nullptr) {
-      std::vector<ZoneStep> drawnOld = Drawable(*old);
-      const ZoneStep* was = InForce(drawnOld, today_);
+      const ZoneStep* was = InForce(sides[1].drawn, today_);
       if (was == nullptr) {
         label += " (was none)";
       } else if (was->value != is->value) {
@@ -244,35 +283,34 @@ void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
       }
     }
     double at = y - 6 - 11 < Top ? y + 16 : y - 6;
-    svg += "<circle class=\"today-mark\" cx=\"" + Number(frame.X(today_)) + "\" cy=\"" + Number(y) +
-           "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" + std::to_string(Width - Right - 4) + "\" y=\"" +
-           Number(at) + "\" text-anchor=\"end\">" + Escaped(label) + "</text>\n";
+    svg << "<circle class=\"today-mark\" cx=\"" << Tenths{frame.X(today_)} << "\" cy=\"" << Tenths{y}
+        << "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" << Width - Right - 4 << "\" y=\"" << Tenths{at}
+        << "\" text-anchor=\"end\">" << Escaped(label) << "</text>\n";
   }
-  svg += "<rect class=\"frame\" x=\"" + std::to_string(Left) + "\" y=\"" + std::to_string(Top) + "\" width=\"" +
-         std::to_string(Width - Left - Right) + "\" height=\"" + std::to_string(Height - Top - Bottom) + "\"/>\n";
-  svg += "</svg>\n";
-  // The name first, where an eye going down the page looks for it.
-  body_ += "<figure>\n<figcaption><b>" + Escaped(zone) + "</b>" + (note.empty() ? "" : " (" + Escaped(note) + ")") +
-           (old != nullptr ? ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>" +
-                                 std::string(runs.empty() ? "" : ", <span class=\"key-run\">differing</span>")
-                           : std::string()) +
-           "</figcaption>\n" + svg + "</figure>\n";
+  svg << "<rect class=\"frame\" x=\"" << Left << "\" y=\"" << Top << "\" width=\"" << Width - Left - Right
+      << "\" height=\"" << Height - Top - Bottom << "\"/>\n</svg>\n</figure>\n";
 }
 
-void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,
-                       const std::vector<YearRecord>& now) {
+void Page::Draw(const SummerChartFacts& chart, std::string& out) const {
+  const std::vector<YearRecord>* old = chart.hasOld ? &chart.old : nullptr;
   // A row a year, the years of both sides.
   std::map<int, std::pair<const YearRecord*, const YearRecord*>> years;
   if (old != nullptr) {
     for (const YearRecord& record : *old) years[YearOf(record.yearStart)].first = &record;
   }
-  for (const YearRecord& record : now) years[YearOf(record.yearStart)].second = &record;
+  for (const YearRecord& record : chart.now) years[YearOf(record.yearStart)].second = &record;
   constexpr int Row = 16, Head = 26, Foot = 26, Label = 50;
   int height = Head + Foot + Row * static_cast<int>(std::max<size_t>(years.size(), 1));
-  std::string id = "chart" + std::to_string(++charts_);
-  std::string svg = "<svg class=\"summer-chart\" role=\"img\" aria-labelledby=\"" + id + "\" viewBox=\"0 0 " +
-                    std::to_string(Width) + " " + std::to_string(height) + "\">\n<title id=\"" + id + "\">" +
-                    Escaped(title) + "</title>\n";
+  SvgText svg(out);
+  std::string title = Escaped(chart.title);
+  svg << "<figure>\n<figcaption><b>" << title << "</b>";
+  if (old != nullptr) {
+    svg << ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>, "
+           "<span class=\"key-changed\">differing years</span>";
+  }
+  svg << "</figcaption>\n<svg class=\"summer-chart\" role=\"img\" aria-labelledby=\"chart" << chart.number
+      << "\" viewBox=\"0 0 " << Width << " " << height << "\">\n<title id=\"chart" << chart.number << "\">" << title
+      << "</title>\n";
   // The saving of each year stands at the right, after the bars.
   constexpr int Saving = 90;
   double plot = Width - Label - Right - Saving;
@@ -287,30 +325,29 @@ void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* 
   for (int month = 1; month <= 12; ++month) {
     double at = Label + static_cast<double>(DMYtoDate(1, static_cast<int16_t>(month), 2001) - DMYtoDate(1, 1, 2001)) /
                             366.0 * plot;
-    svg += "<line class=\"grid\" x1=\"" + Number(at) + "\" y1=\"" + std::to_string(Head - 6) + "\" x2=\"" +
-           Number(at) + "\" y2=\"" + std::to_string(height - Foot) + "\"/>\n<text class=\"tick\" x=\"" +
-           Number(at + 2) + "\" y=\"" + std::to_string(Head - 10) + "\">" + months[month - 1] + "</text>\n";
+    svg << "<line class=\"grid\" x1=\"" << Tenths{at} << "\" y1=\"" << Head - 6 << "\" x2=\"" << Tenths{at}
+        << "\" y2=\"" << height - Foot << "\"/>\n<text class=\"tick\" x=\"" << Tenths{at + 2} << "\" y=\""
+        << Head - 10 << "\">" << std::string_view(months[month - 1]) << "</text>\n";
   }
-  svg += "<text class=\"axis\" x=\"" + std::to_string(Label + static_cast<int>(plot) / 2) + "\" y=\"" +
-         std::to_string(height - 6) + "\" text-anchor=\"middle\">summer time, day of the year</text>\n";
-  svg += "<text class=\"tick\" x=\"" + std::to_string(Width - Right) + "\" y=\"" + std::to_string(Head - 10) +
-         "\" text-anchor=\"end\">saving, hours</text>\n";
+  svg << "<text class=\"axis\" x=\"" << Label + static_cast<int>(plot) / 2 << "\" y=\"" << height - 6
+      << "\" text-anchor=\"middle\">summer time, day of the year</text>\n<text class=\"tick\" x=\"" << Width - Right
+      << "\" y=\"" << Head - 10 << "\" text-anchor=\"end\">saving, hours</text>\n";
   // A period a bar: from the switch into summer time to the switch back, or
   // at both ends of the year when the switch back comes first.
   auto bars = [&](const YearRecord& record, int year, double y, double h, const char* side) {
     Date into = record.summerSwitch.D, back = record.winterSwitch.D;
     if (into == BadDate || back == BadDate) return;
-    std::vector<std::pair<Date, Date>> periods;
-    if (into < back) {
-      periods.push_back({into, back});
-    } else {
-      periods.push_back({FirstOfYear(year), back});
-      periods.push_back({into, FirstOfYear(year + 1)});
+    std::pair<Date, Date> periods[2] = {{into, back}, {}};
+    int count = 1;
+    if (into >= back) {
+      periods[0] = {FirstOfYear(year), back};
+      periods[count++] = {into, FirstOfYear(year + 1)};
     }
-    for (auto [from, to] : periods) {
-      svg += std::string("<rect class=\"period ") + side + "\" x=\"" + Number(x(year, from)) + "\" y=\"" +
-             Number(y) + "\" width=\"" + Number(std::max(1.0, x(year, to) - x(year, from))) + "\" height=\"" +
-             Number(h) + "\"/>\n";
+    for (int k = 0; k < count; ++k) {
+      auto [from, to] = periods[k];
+      svg << "<rect class=\"period " << std::string_view(side) << "\" x=\"" << Tenths{x(year, from)} << "\" y=\""
+          << Tenths{y} << "\" width=\"" << Tenths{std::max(1.0, x(year, to) - x(year, from))} << "\" height=\""
+          << Tenths{h} << "\"/>\n";
     }
   };
   int row = 0;
@@ -319,33 +356,39 @@ void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* 
     const auto& [was, is] = pair;
     bool differs = old != nullptr && (was == nullptr || is == nullptr || !SameRecord(*was, *is));
     if (differs) {
-      svg += "<rect class=\"changed\" x=\"0\" y=\"" + Number(top) + "\" width=\"" + std::to_string(Width) +
-             "\" height=\"" + std::to_string(Row) + "\"/>\n";
+      svg << "<rect class=\"changed\" x=\"0\" y=\"" << Tenths{top} << "\" width=\"" << Width << "\" height=\"" << Row
+          << "\"/>\n";
     }
-    svg += "<text class=\"tick\" x=\"" + std::to_string(Label - 6) + "\" y=\"" + Number(top + 12) +
-           "\" text-anchor=\"end\">" + std::to_string(year) + "</text>\n";
+    svg << "<text class=\"tick\" x=\"" << Label - 6 << "\" y=\"" << Tenths{top + 12} << "\" text-anchor=\"end\">"
+        << year << "</text>\n";
     if (old != nullptr) {
       if (was != nullptr) bars(*was, year, top + 2, 5, "old");
       if (is != nullptr) bars(*is, year, top + 8, 6, "new");
     } else if (is != nullptr) {
       bars(*is, year, top + 3, 10, "new");
     }
-    std::string saving = is != nullptr ? std::to_string(is->value) : "none";
-    if (old != nullptr && (was == nullptr || is == nullptr || was->value != is->value)) {
-      saving += " (was " + (was != nullptr ? std::to_string(was->value) : std::string("none")) + ")";
+    svg << "<text class=\"tick saving\" x=\"" << Width - Right << "\" y=\"" << Tenths{top + 12}
+        << "\" text-anchor=\"end\">";
+    if (is != nullptr) {
+      svg << is->value;
+    } else {
+      svg << "none";
     }
-    svg += "<text class=\"tick saving\" x=\"" + std::to_string(Width - Right) + "\" y=\"" + Number(top + 12) +
-           "\" text-anchor=\"end\">" + saving + "</text>\n";
+    if (old != nullptr && (was == nullptr || is == nullptr || was->value != is->value)) {
+      svg << " (was ";
+      if (was != nullptr) {
+        svg << was->value;
+      } else {
+        svg << "none";
+      }
+      svg << ")";
+    }
+    svg << "</text>\n";
   }
-  svg += "</svg>\n";
-  body_ += "<figure>\n<figcaption><b>" + Escaped(title) + "</b>" +
-           (old != nullptr ? ": <span class=\"key-new\">new</span>, <span class=\"key-old\">old</span>, "
-                             "<span class=\"key-changed\">differing years</span>"
-                           : "") +
-           "</figcaption>\n" + svg + "</figure>\n";
+  svg << "</svg>\n</figure>\n";
 }
 
-std::string Page::Html() const {
+std::string Page::Head() const {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title_) +
          "</title>\n<style>\n"
          "body { font: 15px/1.4 sans-serif; margin: 2em auto; max-width: 820px; color: #222; }\n"
@@ -367,7 +410,30 @@ std::string Page::Html() const {
          ".key-new { color: #1f6fb5; font-weight: bold; } .key-old { color: #d08a1e; font-weight: bold; }\n"
          ".key-run { background: rgba(220, 50, 47, 0.16); } .key-changed { background: rgba(220, 50, 47, 0.10); }\n"
          "</style>\n</head>\n<body>\n<h1>" +
-         Escaped(title_) + "</h1>\n" + body_ + "</body>\n</html>\n";
+         Escaped(title_) + "</h1>\n";
+}
+
+const char Page::Tail[] = "</body>\n</html>\n";
+
+std::string Page::Html() const {
+  std::string html = Head();
+  for (const Part& part : parts_) Draw(part, html);
+  return html + Tail;
+}
+
+void Page::Write(cli::OutputStream& out) const {
+  // A few charts at a time, in a text kept from one to the next.
+  constexpr size_t Gathered = 65536;
+  std::string text = Head();
+  for (const Part& part : parts_) {
+    Draw(part, text);
+    if (text.size() >= Gathered) {
+      out.Put(text);
+      text.clear();
+      if (out.Failed()) return;
+    }
+  }
+  out.Put(text + Tail);
 }
 
 }  // namespace popr::charts

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "records/kinds.h"
 #include "records/record_set.h"
+
+namespace popr::cli {
+class OutputStream;
+}
 
 namespace popr::charts {
 
@@ -45,11 +50,38 @@ class Page {
                    const std::vector<YearRecord>& now);
 
   std::string Html() const;
+  // The same text, written to out a few charts at a time: a page of many
+  // charts is never held whole.
+  void Write(cli::OutputStream& out) const;
 
  private:
+  // What a chart is drawn from, kept until the page is written.
+  struct ZoneChartFacts {
+    int number;  // of the chart on the page, from 1
+    std::string zone, note;
+    bool hasOld;
+    std::vector<ZoneStep> old, now;
+    std::vector<Run> runs;
+  };
+  struct SummerChartFacts {
+    int number;
+    std::string title;
+    bool hasOld;
+    std::vector<YearRecord> old, now;
+  };
+  // A part of the body: its text, or a chart to draw.
+  using Part = std::variant<std::string, ZoneChartFacts, SummerChartFacts>;
+
+  void Draw(const Part& part, std::string& out) const;
+  void Draw(const ZoneChartFacts& chart, std::string& out) const;
+  void Draw(const SummerChartFacts& chart, std::string& out) const;
+  // The page's text before its body, and after it.
+  std::string Head() const;
+  static const char Tail[];
+
   std::string title_;
   Date today_;
-  std::string body_;
+  std::vector<Part> parts_;
   int charts_ = 0;
 };
 

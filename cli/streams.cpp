@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "fileio/syscalls.h"
@@ -25,6 +26,17 @@ int WriteFile(const char* path, std::string_view bytes) {
   int fd = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes.data(), bytes.size());
+  if (OsClose(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int WriteFile(const char* path, const std::function<void(OutputStream&)>& write) {
+  int fd = OsOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  auto out = std::make_unique<OutputStream>(fd);
+  write(*out);
+  out->Flush();
+  int error = out->Error();
   if (OsClose(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace popr::cli {
@@ -55,5 +56,9 @@ int WriteAll(int fd, const char* text, size_t count);
 // Creates or replaces the file at path with bytes; the errno of what
 // failed (the open, a write or the close), 0 when all is on disk.
 int WriteFile(const char* path, std::string_view bytes);
+// The same with the bytes that write puts into the stream it is given, for
+// a file too large to be held whole; write may stop once the stream has
+// failed.
+int WriteFile(const char* path, const std::function<void(OutputStream&)>& write);
 
 }  // namespace popr::cli

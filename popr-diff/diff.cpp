@@ -18,6 +18,7 @@
 #include "cli/input.h"
 #include "cli/options.h"
 #include "cli/program.h"
+#include "cli/streams.h"
 #include "cli/zone_names.h"
 #include "fileio/syscalls.h"
 #include "popr-diff/corrections.h"
@@ -160,7 +161,7 @@ class Diff {
   }
   void WritePage() {
     if (page_ == nullptr || program_.Status() == cli::Trouble) return;
-    int error = cli::WriteFile(options_.html, page_->Html());
+    int error = cli::WriteFile(options_.html, [this](cli::OutputStream& out) { page_->Write(out); });
     if (error != 0 && !program_.BreakCame()) program_.FileTrouble(options_.html, std::strerror(error));
   }
 

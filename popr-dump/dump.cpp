@@ -126,7 +126,7 @@ class Dump {
   // Writes the page of --html, unless a file could not be read.
   void WritePage() {
     if (page_ == nullptr || program_.Status() == cli::Trouble || program_.BreakCame()) return;
-    int error = cli::WriteFile(options_.html, page_->Html());
+    int error = cli::WriteFile(options_.html, [this](cli::OutputStream& out) { page_->Write(out); });
     if (error != 0 && !program_.BreakCame()) program_.FileTrouble(options_.html, std::strerror(error));
   }
 
