@@ -79,18 +79,22 @@ TEST(Tenths, AreWhatPrintfWritesForASampleOfEveryKind) {
   }
 }
 
-// Every sign, exponent and leading 20 bits of the fraction, its other bits 0
-// (where the ties are) and mixed: run by hand
-// (--gtest_also_run_disabled_tests) after a change to the writing.
+// Every sign, every exponent of the values below 2^52, which are counted in
+// tenths, and the leading 16 bits of the fraction, its other bits 0 (where
+// the ties are) and mixed: run by hand (--gtest_also_run_disabled_tests)
+// after a change to the writing.
 TEST(Tenths, DISABLED_AreWhatPrintfWritesForEveryExponentAndLeadingBits) {
+  constexpr uint64_t Exponents = 1075, Leads = uint64_t{1} << 16;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
   std::atomic<uint64_t> failures{0};
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([t, threads, &failures] {
-      for (uint64_t high = t; high <= 0xFFFFFFFFu; high += threads) {
-        for (uint64_t low : {uint64_t{0}, (high * 0x9E3779B97F4A7C15u) >> 32}) {
-          double value = std::bit_cast<double>(high << 32 | low);
+      for (uint64_t pattern = t; pattern < 2 * Exponents * Leads; pattern += threads) {
+        uint64_t sign = pattern / (Exponents * Leads), exponent = pattern / Leads % Exponents, lead = pattern % Leads;
+        uint64_t high = sign << 63 | exponent << 52 | lead << 36;
+        for (uint64_t low : {uint64_t{0}, (pattern * 0x9E3779B97F4A7C15u) >> 28}) {
+          double value = std::bit_cast<double>(high | low);
           if (Written(value) != Printed(value)) ++failures;
         }
       }

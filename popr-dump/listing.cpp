@@ -150,9 +150,13 @@ class Listing : public Writer {
       line_.Right(record, 6).Text(" ").Right(k, 6).Text(" ").Right(e.day, 11).Text("  ");
       DateColumn(line_, e.day, 11);
       line_.Text(" ").Right(e.value, 14).Text("  ");
-      std::string remark = k == 1 && header != nullptr ? ScreenText(cli::Remark(*header)) : "";
-      line_.Text(remark);
-      if (!e.problem.empty()) line_.Text(remark.empty() ? "! " : "  ! ").Text(e.problem);
+      bool remarked = false;
+      if (k == 1 && header != nullptr) {
+        std::string remark = ScreenText(cli::Remark(*header));
+        line_.Text(remark);
+        remarked = !remark.empty();
+      }
+      if (!e.problem.empty()) line_.Text(remarked ? "  ! " : "! ").Text(e.problem);
       line_.End(out_);
     }
     if (zone.used < zone.entries) {

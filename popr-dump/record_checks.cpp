@@ -1,8 +1,9 @@
 #include "popr-dump/record_checks.h"
 
+#include <charconv>
 #include <cmath>
 
-#include "translator/table_text.h"
+#include "fileio/reals.h"
 
 namespace popr::dump {
 
@@ -46,17 +47,22 @@ const char* FixedDateWord(Date day) {
 
 ZoneFacts CheckZone(const TmzZone& zone, int record) {
   return CheckEntries(zone, record, [](float value, EntryFacts& e) {
-    FieldText token = TmzValueText(value);
     e.single = value;
     e.finite = std::isfinite(value);
-    e.value = token.ok ? token.text : e.finite ? "?" : NonFiniteText(value);
+    char text[RealTextMax];
+    if (size_t count = ShortestRealText(value, text); count > 0) {
+      e.value.assign(text, count);
+    } else {
+      e.value = e.finite ? "?" : NonFiniteText(value);
+    }
   });
 }
 
 ZoneFacts CheckZone(const TznZone& zone, int record) {
   return CheckEntries(zone, record, [](int8_t value, EntryFacts& e) {
     e.whole = value;
-    e.value = std::to_string(value);
+    char text[8];
+    e.value.assign(text, std::to_chars(text, text + sizeof text, static_cast<int>(value)).ptr);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "records/record_rules.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "calendar/date_text.h"
 #include "fileio/reals.h"
@@ -17,8 +18,10 @@ std::string Number(long long value) { return std::to_string(value); }
 
 std::string DateOf(Date day) { return std::string(CalendarDateText(day).View()); }
 
-void Note(std::vector<Problem>& problems, int entry, std::string field, std::string why) {
-  if (!why.empty()) problems.push_back(Problem{entry, std::move(field), std::move(why)});
+// The field's name is made only for a problem: a record's every field is
+// checked, and mostly none has one.
+void Note(std::vector<Problem>& problems, int entry, std::string_view field, std::string why) {
+  if (!why.empty()) problems.push_back(Problem{entry, std::string(field), std::move(why)});
 }
 
 template <typename Zone, typename ValueWhy>
@@ -38,11 +41,17 @@ std::vector<Problem> ProblemsOf(const Zone& zone, ValueWhy valueWhy) {
   return problems;
 }
 
-void SwitchProblems(const DateTimeRec& when, uint8_t lastSunday, const std::string& name,
+void SwitchProblems(const DateTimeRec& when, uint8_t lastSunday, std::string_view name,
                     std::vector<Problem>& problems) {
-  Note(problems, 0, name + " date", WhyNoDateLineGives(when.D));
-  Note(problems, 0, name + " time", WhyNoSwitchTimeGives(when.T));
-  if (lastSunday > 1) Note(problems, 0, name + " LASTSUNDAY flag", Number(lastSunday) + " is neither 0 nor 1");
+  if (std::string why = WhyNoDateLineGives(when.D); !why.empty()) {
+    Note(problems, 0, std::string(name) + " date", std::move(why));
+  }
+  if (std::string why = WhyNoSwitchTimeGives(when.T); !why.empty()) {
+    Note(problems, 0, std::string(name) + " time", std::move(why));
+  }
+  if (lastSunday > 1) {
+    Note(problems, 0, std::string(name) + " LASTSUNDAY flag", Number(lastSunday) + " is neither 0 nor 1");
+  }
 }
 
 }  // namespace
