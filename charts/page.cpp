@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 
@@ -33,7 +34,7 @@ Date FirstOfYear(int year) {
 // A step that gives at most about count ticks over span: one of steps, or
 // for a span beyond them (a value no zone has, but a record may hold) a
 // power of ten.
-double TickStep(double span, const std::vector<double>& steps, int count) {
+double TickStep(double span, std::initializer_list<double> steps, int count) {
   for (double step : steps) {
     if (span / step <= count) return step;
   }
@@ -46,13 +47,16 @@ std::string HoursText(double value) {
 }
 
 // The entries as a step chart draws them: in day order, no bad date, the
-// days outside the calendar left out.
+// days outside the calendar left out. Each is put in its place as it comes
+// (the entries of a record are few), those of one day in their order.
 std::vector<ZoneStep> Drawable(const std::vector<ZoneStep>& steps) {
   std::vector<ZoneStep> drawn;
+  drawn.reserve(steps.size());
   for (const ZoneStep& step : steps) {
-    if (step.day >= MinDate && step.day <= MaxDate) drawn.push_back(step);
+    if (step.day < MinDate || step.day > MaxDate) continue;
+    drawn.push_back(step);
+    for (size_t k = drawn.size() - 1; k > 0 && drawn[k - 1].day > step.day; --k) std::swap(drawn[k - 1], drawn[k]);
   }
-  std::stable_sort(drawn.begin(), drawn.end(), [](const ZoneStep& a, const ZoneStep& b) { return a.day < b.day; });
   return drawn;
 }
 
@@ -172,10 +176,10 @@ void Page::Listing(const std::vector<std::string>& lines) {
   parts_.push_back(std::move(text));
 }
 
-void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
-                     const std::vector<ZoneStep>& now, const std::vector<Run>& runs, const std::string& note) {
+void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old, std::vector<ZoneStep> now,
+                     std::vector<Run> runs, const std::string& note) {
   parts_.push_back(ZoneChartFacts{++charts_, zone, note, old != nullptr, old != nullptr ? *old : std::vector<ZoneStep>{},
-                                  now, runs});
+                                  std::move(now), std::move(runs)});
 }
 
 void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,
@@ -216,32 +220,33 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
   // The runs that differ, under everything else.
   for (const Run& run : chart.runs) {
     double x1 = frame.X(run.first), x2 = frame.X(run.last == MaxDate ? frame.hi : run.last + 1);
-    svg << "<rect class=\"run\" x=\"" << Tenths{x1} << "\" y=\"" << Top << "\" width=\""
-        << Tenths{std::max(2.0, x2 - x1)} << "\" height=\"" << Height - Top - Bottom << "\"/>\n";
+    svg << "<rect class=\"run\" x=\"" << Coordinate(x1) << "\" y=\"" << Top << "\" width=\""
+        << Coordinate(std::max(2.0, x2 - x1)) << "\" height=\"" << Height - Top - Bottom << "\"/>\n";
     // A run of a few days is a sliver at this scale: a mark above the plot
     // shows where it is.
     if (x2 - x1 < 6) {
       double at = (x1 + x2) / 2;
-      svg << "<path class=\"run-mark\" d=\"M" << Tenths{at - 5} << " 3H" << Tenths{at + 5} << "L" << Tenths{at}
-          << " " << Top - 2 << "Z\"/>\n";
+      svg << "<path class=\"run-mark\" d=\"M" << Coordinate(at - 5) << " 3H" << Coordinate(at + 5) << "L"
+          << Coordinate(at) << " " << Top - 2 << "Z\"/>\n";
     }
   }
   // Axes: years along the bottom, hours up the left.
   int fromYear = YearOf(frame.lo), toYear = YearOf(frame.hi);
   auto yearStep = static_cast<int>(TickStep(toYear - fromYear, {1, 2, 5, 10, 20, 25, 50, 100, 200, 500, 1000}, 10));
   for (int year = (fromYear + yearStep - 1) / yearStep * yearStep; year <= toYear; year += yearStep) {
-    double x = frame.X(FirstOfYear(year));
-    svg << "<line class=\"grid\" x1=\"" << Tenths{x} << "\" y1=\"" << Top << "\" x2=\"" << Tenths{x} << "\" y2=\""
-        << Height - Bottom << "\"/>\n<text class=\"tick\" x=\"" << Tenths{x} << "\" y=\"" << Height - Bottom + 16
-        << "\" text-anchor=\"middle\">" << year << "</text>\n";
+    Coordinate x(frame.X(FirstOfYear(year)));
+    svg << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << Top << "\" x2=\"" << x << "\" y2=\"" << Height - Bottom
+        << "\"/>\n<text class=\"tick\" x=\"" << x << "\" y=\"" << Height - Bottom + 16 << "\" text-anchor=\"middle\">"
+        << year << "</text>\n";
   }
   double hourStep = TickStep(frame.vhi - frame.vlo, {0.25, 0.5, 1, 2, 3, 6, 12, 24, 48}, 8);
   double firstHour = std::ceil(frame.vlo / hourStep) * hourStep;
   for (int k = 0; firstHour + k * hourStep <= frame.vhi + 1e-9; ++k) {
     double hour = firstHour + k * hourStep;
     double y = frame.Y(hour);
-    svg << "<line class=\"grid\" x1=\"" << Left << "\" y1=\"" << Tenths{y} << "\" x2=\"" << Width - Right
-        << "\" y2=\"" << Tenths{y} << "\"/>\n<text class=\"tick\" x=\"" << Left - 6 << "\" y=\"" << Tenths{y + 4}
+    Coordinate line(y);
+    svg << "<line class=\"grid\" x1=\"" << Left << "\" y1=\"" << line << "\" x2=\"" << Width - Right << "\" y2=\""
+        << line << "\"/>\n<text class=\"tick\" x=\"" << Left - 6 << "\" y=\"" << Coordinate(y + 4)
         << "\" text-anchor=\"end\">" << HoursText(hour) << "</text>\n";
   }
   svg << "<text class=\"axis\" x=\"" << (Left + Width - Right) / 2 << "\" y=\"" << Height - 6
@@ -257,11 +262,11 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
       for (size_t k = 0; k < drawn.size(); ++k) {
         Date end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
         if (end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day) continue;
-        double y = frame.Y(drawn[k].value);
-        svg << "<line class=\"step " << side << "\" x1=\"" << Tenths{frame.X(drawn[k].day)} << "\" y1=\""
-            << Tenths{y} << "\" x2=\"" << Tenths{frame.X(end)} << "\" y2=\"" << Tenths{y} << "\"/>\n";
+        Coordinate y(frame.Y(drawn[k].value)), x2(frame.X(end));
+        svg << "<line class=\"step " << side << "\" x1=\"" << Coordinate(frame.X(drawn[k].day)) << "\" y1=\"" << y
+            << "\" x2=\"" << x2 << "\" y2=\"" << y << "\"/>\n";
         if (k + 1 < drawn.size() && end < frame.hi) {
-          rise << "M" << Tenths{frame.X(end)} << " " << Tenths{y} << "V" << Tenths{frame.Y(drawn[k + 1].value)};
+          rise << "M" << x2 << " " << y << "V" << Coordinate(frame.Y(drawn[k + 1].value));
         }
       }
     }
@@ -283,8 +288,8 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
       }
     }
     double at = y - 6 - 11 < Top ? y + 16 : y - 6;
-    svg << "<circle class=\"today-mark\" cx=\"" << Tenths{frame.X(today_)} << "\" cy=\"" << Tenths{y}
-        << "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" << Width - Right - 4 << "\" y=\"" << Tenths{at}
+    svg << "<circle class=\"today-mark\" cx=\"" << Coordinate(frame.X(today_)) << "\" cy=\"" << Coordinate(y)
+        << "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" << Width - Right - 4 << "\" y=\"" << Coordinate(at)
         << "\" text-anchor=\"end\">" << Escaped(label) << "</text>\n";
   }
   svg << "<rect class=\"frame\" x=\"" << Left << "\" y=\"" << Top << "\" width=\"" << Width - Left - Right
@@ -325,9 +330,10 @@ void Page::Draw(const SummerChartFacts& chart, std::string& out) const {
   for (int month = 1; month <= 12; ++month) {
     double at = Label + static_cast<double>(DMYtoDate(1, static_cast<int16_t>(month), 2001) - DMYtoDate(1, 1, 2001)) /
                             366.0 * plot;
-    svg << "<line class=\"grid\" x1=\"" << Tenths{at} << "\" y1=\"" << Head - 6 << "\" x2=\"" << Tenths{at}
-        << "\" y2=\"" << height - Foot << "\"/>\n<text class=\"tick\" x=\"" << Tenths{at + 2} << "\" y=\""
-        << Head - 10 << "\">" << std::string_view(months[month - 1]) << "</text>\n";
+    Coordinate grid(at);
+    svg << "<line class=\"grid\" x1=\"" << grid << "\" y1=\"" << Head - 6 << "\" x2=\"" << grid << "\" y2=\""
+        << height - Foot << "\"/>\n<text class=\"tick\" x=\"" << Coordinate(at + 2) << "\" y=\"" << Head - 10
+        << "\">" << std::string_view(months[month - 1]) << "</text>\n";
   }
   svg << "<text class=\"axis\" x=\"" << Label + static_cast<int>(plot) / 2 << "\" y=\"" << height - 6
       << "\" text-anchor=\"middle\">summer time, day of the year</text>\n<text class=\"tick\" x=\"" << Width - Right
@@ -345,30 +351,30 @@ void Page::Draw(const SummerChartFacts& chart, std::string& out) const {
     }
     for (int k = 0; k < count; ++k) {
       auto [from, to] = periods[k];
-      svg << "<rect class=\"period " << std::string_view(side) << "\" x=\"" << Tenths{x(year, from)} << "\" y=\""
-          << Tenths{y} << "\" width=\"" << Tenths{std::max(1.0, x(year, to) - x(year, from))} << "\" height=\""
-          << Tenths{h} << "\"/>\n";
+      svg << "<rect class=\"period " << std::string_view(side) << "\" x=\"" << Coordinate(x(year, from))
+          << "\" y=\"" << Coordinate(y) << "\" width=\"" << Coordinate(std::max(1.0, x(year, to) - x(year, from)))
+          << "\" height=\"" << Coordinate(h) << "\"/>\n";
     }
   };
   int row = 0;
   for (const auto& [year, pair] : years) {
     double top = Head + Row * row++;
+    Coordinate line(top + 12);
     const auto& [was, is] = pair;
     bool differs = old != nullptr && (was == nullptr || is == nullptr || !SameRecord(*was, *is));
     if (differs) {
-      svg << "<rect class=\"changed\" x=\"0\" y=\"" << Tenths{top} << "\" width=\"" << Width << "\" height=\"" << Row
-          << "\"/>\n";
+      svg << "<rect class=\"changed\" x=\"0\" y=\"" << Coordinate(top) << "\" width=\"" << Width << "\" height=\""
+          << Row << "\"/>\n";
     }
-    svg << "<text class=\"tick\" x=\"" << Label - 6 << "\" y=\"" << Tenths{top + 12} << "\" text-anchor=\"end\">"
-        << year << "</text>\n";
+    svg << "<text class=\"tick\" x=\"" << Label - 6 << "\" y=\"" << line << "\" text-anchor=\"end\">" << year
+        << "</text>\n";
     if (old != nullptr) {
       if (was != nullptr) bars(*was, year, top + 2, 5, "old");
       if (is != nullptr) bars(*is, year, top + 8, 6, "new");
     } else if (is != nullptr) {
       bars(*is, year, top + 3, 10, "new");
     }
-    svg << "<text class=\"tick saving\" x=\"" << Width - Right << "\" y=\"" << Tenths{top + 12}
-        << "\" text-anchor=\"end\">";
+    svg << "<text class=\"tick saving\" x=\"" << Width - Right << "\" y=\"" << line << "\" text-anchor=\"end\">";
     if (is != nullptr) {
       svg << is->value;
     } else {

@@ -41,8 +41,8 @@ class Page {
   // or with the bad date, are drawn in day order without the bad dates.
   // note, when given, follows the zone's name in the title and caption
   // ("only in the new file").
-  void ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old,
-                 const std::vector<ZoneStep>& now, const std::vector<Run>& runs, const std::string& note = "");
+  void ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old, std::vector<ZoneStep> now,
+                 std::vector<Run> runs, const std::string& note = "");
 
   // Each year's summer period, January to December, the old year's above
   // the new one's; the years that differ marked.

@@ -4,17 +4,30 @@
 // appending, or printf, to be cheap.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace popr::charts {
 
-// A coordinate, written with one decimal as "%.1f" writes it.
-struct Tenths {
-  double value;
+// A coordinate's text, with one decimal as "%.1f" writes it. Made once, it
+// is written as often as the chart names the point.
+class Coordinate {
+ public:
+  explicit Coordinate(double value);
+  std::string View() const;
+
+ private:
+  friend class SvgText;
+  // Mostly the text has at most eight characters (a point of the plot,
+  // "-999.9" at most): it is held as the eight bytes of a word, the first
+  // in the lowest, and written as one, never read back character by
+  // character. Any other is held as a string.
+  uint64_t word_ = 0;
+  uint8_t length_ = 0;
+  std::string long_;
 };
 
 // Gathers the pieces in a buffer of its own and appends them to out in
@@ -27,18 +40,14 @@ class SvgText {
   SvgText& operator=(const SvgText&) = delete;
 
   template <size_t N>
-  SvgText& operator<<(const char (&text)[N]) {
+  [[gnu::always_inline]] SvgText& operator<<(const char (&text)[N]) {
     return Put(text, N - 1);
   }
   SvgText& operator<<(std::string_view text) { return Put(text.data(), text.size()); }
-  SvgText& operator<<(long long value) {
-    Room(MaxNumber);
-    at_ = std::to_chars(at_, end_, value).ptr;
-    return *this;
-  }
+  SvgText& operator<<(const Coordinate& number);
+  SvgText& operator<<(long long value);
   SvgText& operator<<(int value) { return *this << static_cast<long long>(value); }
-  SvgText& operator<<(double) = delete;  // a coordinate is written as Tenths
-  SvgText& operator<<(Tenths number);
+  SvgText& operator<<(double) = delete;  // a coordinate is written as a Coordinate
 
  private:
   static constexpr size_t Size = 4096, MaxNumber = 32;
@@ -50,16 +59,14 @@ class SvgText {
   void Room(size_t count) {
     if (static_cast<size_t>(end_ - at_) < count) Flush();
   }
-  SvgText& Put(const char* text, size_t count) {
-    Room(count);
-    if (count > Size) {
-      out_.append(text, count);
-    } else {
-      std::memcpy(at_, text, count);
-      at_ += count;
-    }
+  // Inline, so that the copy of a piece of fixed text is a few moves.
+  [[gnu::always_inline]] SvgText& Put(const char* text, size_t count) {
+    if (static_cast<size_t>(end_ - at_) < count) return PutAfterFlush(text, count);
+    std::memcpy(at_, text, count);
+    at_ += count;
     return *this;
   }
+  SvgText& PutAfterFlush(const char* text, size_t count);
 
   std::string& out_;
   char buffer_[Size];

@@ -28,11 +28,11 @@ std::string Printed(double value) {
 
 std::string Written(double value) {
   std::string out;
-  SvgText(out) << Tenths{value};
+  SvgText(out) << Coordinate(value);
   return out;
 }
 
-TEST(Tenths, AreWhatPrintfWrites) {
+TEST(Coordinate, AreWhatPrintfWrites) {
   const double denormal = std::numeric_limits<double>::denorm_min();
   struct Row {
     const char* name;
@@ -69,7 +69,7 @@ TEST(Tenths, AreWhatPrintfWrites) {
 
 // Coordinates as the charts make them: within a few thousand of the plot,
 // quarters and eighths (ties among them), and any bits at all.
-TEST(Tenths, AreWhatPrintfWritesForASampleOfEveryKind) {
+TEST(Coordinate, AreWhatPrintfWritesForASampleOfEveryKind) {
   std::mt19937_64 random(25);
   std::uniform_real_distribution<double> plot(-2000, 2000);
   for (int k = 0; k < 100000; ++k) {
@@ -83,7 +83,7 @@ TEST(Tenths, AreWhatPrintfWritesForASampleOfEveryKind) {
 // tenths, and the leading 16 bits of the fraction, its other bits 0 (where
 // the ties are) and mixed: run by hand (--gtest_also_run_disabled_tests)
 // after a change to the writing.
-TEST(Tenths, DISABLED_AreWhatPrintfWritesForEveryExponentAndLeadingBits) {
+TEST(Coordinate, DISABLED_AreWhatPrintfWritesForEveryExponentAndLeadingBits) {
   constexpr uint64_t Exponents = 1075, Leads = uint64_t{1} << 16;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
@@ -111,7 +111,7 @@ TEST(SvgText, KeepsEveryPieceInOrder) {
     SvgText svg(out);
     std::string name(5000, 'n');  // longer than the buffer
     for (int k = 0; k < 3000; ++k) {
-      svg << "x=\"" << k - 1500 << "\" " << std::string_view(k % 1000 == 0 ? name : "y") << Tenths{k / 4.0};
+      svg << "x=\"" << k - 1500 << "\" " << std::string_view(k % 1000 == 0 ? name : "y") << Coordinate(k / 4.0);
       expected += "x=\"" + std::to_string(k - 1500) + "\" " + (k % 1000 == 0 ? name : "y") + Printed(k / 4.0);
     }
     svg << "" << -9223372036854775807LL - 1;

@@ -199,6 +199,7 @@ class Dump {
   void Keep(const ZoneFacts& facts, RecordKind kind) {
     ZoneEntries zone;
     zone.record = facts.record;
+    zone.steps.reserve(static_cast<size_t>(facts.used));
     for (int k = 0; k < facts.used; ++k) {
       const EntryFacts& entry = facts.entry[k];
       if (!entry.finite) continue;
@@ -214,12 +215,12 @@ class Dump {
     if (file.kind == RecordKind::Som) {
       page_->SummerChart("summer time of " + file.name + ", each year", nullptr, years_);
     }
-    for (const ZoneEntries& zone : zones_) {
+    for (ZoneEntries& zone : zones_) {
       if (zone.steps.empty()) continue;
       size_t k = static_cast<size_t>(zone.record - 1);
       std::string name = options_.names != nullptr && k < headers_.size() ? cli::ZoneName(headers_[k]) : "";
       page_->ZoneChart(name.empty() ? "record " + std::to_string(zone.record) : name, nullptr,
-                       zone.steps, {});
+                       std::move(zone.steps), {});
     }
     zones_.clear();
     years_.clear();

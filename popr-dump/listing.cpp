@@ -3,6 +3,7 @@
 // columns. A field that no table gives is marked with "!" and the reason.
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "calendar/date_text.h"
@@ -18,15 +19,17 @@ namespace {
 
 // A line of the listing, column by column, in a buffer kept from line to
 // line: a listing has a line for every entry of every record, and a line
-// built of strings made and dropped per column costs more than the record.
+// built of strings made and dropped per column, or of a string's appends,
+// costs more than the record.
 class Columns {
  public:
+  Columns() : line_(256, ' ') {}
+
   // text at the right of a column of width characters; a longer text
   // widens it.
   Columns& Right(std::string_view text, size_t width) {
-    if (text.size() < width) Pad(width - text.size());
-    line_ += text;
-    return *this;
+    if (text.size() < width) Blanks(width - text.size());
+    return Text(text);
   }
   Columns& Right(long long value, size_t width) {
     char digits[24];
@@ -35,36 +38,42 @@ class Columns {
   }
   // text at the left of a column of width characters.
   Columns& Left(std::string_view text, size_t width) {
-    line_ += text;
-    if (text.size() < width) Pad(width - text.size());
+    Text(text);
+    if (text.size() < width) Blanks(width - text.size());
     return *this;
   }
   Columns& Text(std::string_view text) {
-    line_ += text;
+    Room(text.size());
+    std::memcpy(line_.data() + size_, text.data(), text.size());
+    size_ += text.size();
     return *this;
   }
-  size_t Size() const { return line_.size(); }
+  size_t Size() const { return size_; }
   // Blanks up to size characters, when the line is shorter.
   void PadTo(size_t size) {
-    if (line_.size() < size) Pad(size - line_.size());
+    if (size_ < size) Blanks(size - size_);
   }
   // The line with its trailing blanks taken off, and the line end.
   void End(cli::OutputStream& out) {
-    size_t end = line_.find_last_not_of(' ');
-    line_.resize(end == std::string::npos ? 0 : end + 1);
-    line_ += '\n';
-    out.Put(line_);
-    line_.clear();
+    while (size_ > 0 && line_[size_ - 1] == ' ') --size_;
+    line_[size_++] = '\n';  // Room kept a character for it
+    out.Put(std::string_view(line_.data(), size_));
+    size_ = 0;
   }
 
  private:
-  void Pad(size_t count) {
-    static constexpr std::string_view Blanks = "                                ";
-    for (; count > Blanks.size(); count -= Blanks.size()) line_ += Blanks;
-    line_ += Blanks.substr(0, count);
+  void Blanks(size_t count) {
+    Room(count);
+    std::memset(line_.data() + size_, ' ', count);
+    size_ += count;
+  }
+  // Room for count characters more and the line end.
+  void Room(size_t count) {
+    if (line_.size() - size_ <= count) line_.resize(2 * (size_ + count + 1));
   }
 
-  std::string line_;
+  std::string line_;  // its first size_ characters
+  size_t size_ = 0;
 };
 
 // The date column: a word for the fixed dates, else the calendar date.
