@@ -45,9 +45,17 @@ std::string DateFieldText(Date day) { return day == BadDate ? "bad date" : DayTe
 
 std::string JsonDate(Date day) {
   if (day == MinDate || day == MaxDate || day == BadDate) return "null";
-  std::string text(CalendarDateText(day).View());
-  if (text.size() != 10 || text[6] == '-' || text.compare(6, 4, "0000") == 0) return "null";
-  return "\"" + text + "\"";
+  return JsonDate(day, CalendarDateText(day));
+}
+
+std::string JsonDate(Date day, const DateString& date) {
+  if (day == MinDate || day == MaxDate || day == BadDate) return "null";
+  std::string_view text = date.View();
+  if (text.size() != 10 || text[6] == '-' || text.substr(6, 4) == "0000") return "null";
+  std::string json = "\"";
+  json += text;
+  json += '"';
+  return json;
 }
 
 DateString ClockText(Time time, bool seconds) {

@@ -26,6 +26,8 @@ std::string DateFieldText(Date day);
 // the fixed dates (earliest, latest, bad date) and the days before 1 January
 // 1, whose years a script's date does not take.
 std::string JsonDate(Date day);
+// The same, given the day's CalendarDateText.
+std::string JsonDate(Date day, const DateString& date);
 
 // "hh:mm" of a time of day, or "hh:mm:ss" with its seconds; empty outside
 // MinTime..MaxTime.

@@ -52,7 +52,7 @@ class Json : public Writer {
       line_ += ",\"day\":";
       Number(line_, e.day);
       line_ += ",\"date\":";
-      line_ += JsonDate(e.day);
+      line_ += e.used ? JsonDate(e.day, e.date) : JsonDate(e.day);
       line_ += ",\"value\":";
       line_ += e.finite ? std::string_view(e.value) : "null";
       line_ += e.used ? ",\"used\":true" : ",\"used\":false";

@@ -42,7 +42,8 @@ class Columns {
     if (text.size() < width) Blanks(width - text.size());
     return *this;
   }
-  Columns& Text(std::string_view text) {
+  // Inline, so that a column's fixed text is copied in a few moves.
+  [[gnu::always_inline]] Columns& Text(std::string_view text) {
     Room(text.size());
     std::memcpy(line_.data() + size_, text.data(), text.size());
     size_ += text.size();
@@ -76,15 +77,17 @@ class Columns {
   size_t size_ = 0;
 };
 
-// The date column: a word for the fixed dates, else the calendar date.
-void DateColumn(Columns& line, Date day, size_t width) {
+// The date column of day, whose CalendarDateText is date: a word for the
+// fixed dates, else the calendar date.
+void DateColumn(Columns& line, Date day, const DateString& date, size_t width) {
   if (const char* word = FixedDateWord(day); *word != 0) {
     line.Left(word, width);
     return;
   }
-  DateString date = CalendarDateText(day);
   line.Left(date.Empty() ? "no date" : date.View(), width);
 }
+
+void DateColumn(Columns& line, Date day, size_t width) { DateColumn(line, day, CalendarDateText(day), width); }
 
 // The time column: hh:mm:ss, or what else the field holds.
 void TimeColumn(Columns& line, Time time, size_t width) {
@@ -157,7 +160,7 @@ class Listing : public Writer {
     for (int k = 1; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       line_.Right(record, 6).Text(" ").Right(k, 6).Text(" ").Right(e.day, 11).Text("  ");
-      DateColumn(line_, e.day, 11);
+      DateColumn(line_, e.day, e.date, 11);
       line_.Text(" ").Right(e.value, 14).Text("  ");
       bool remarked = false;
       if (k == 1 && header != nullptr) {

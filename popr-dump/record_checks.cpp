@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "calendar/date_text.h"
 #include "fileio/reals.h"
 
 namespace popr::dump {
@@ -15,18 +16,23 @@ std::string NonFiniteText(float value) {
   return value < 0 ? "-inf" : "inf";
 }
 
+// valueOf sets the entry's value and its text, and gives why no token
+// gives the value, or empty. Each entry's day and value are turned into text
+// once, for the rules and for the forms alike.
 template <typename Zone, typename ValueOf>
 ZoneFacts CheckEntries(const Zone& zone, int record, ValueOf valueOf) {
   ZoneFacts facts;
   facts.record = record;
   facts.entries = Zone::Entries;
   facts.used = UsedEntries(zone);
-  facts.problems = ZoneProblems(zone);
   for (int k = 1; k <= Zone::Entries; ++k) {
     EntryFacts& e = facts.entry[k - 1];
     e.day = zone.At(k).day;
     e.used = k <= facts.used;
-    valueOf(zone.At(k).correction, e);
+    std::string valueWhy = valueOf(zone.At(k).correction, e);
+    if (!e.used) continue;
+    e.date = CalendarDateText(e.day);
+    EntryProblems(k, e.day, e.date, std::move(valueWhy), facts.problems);
   }
   for (const Problem& p : facts.problems) {
     EntryFacts& e = facts.entry[p.entry - 1];
@@ -52,9 +58,10 @@ ZoneFacts CheckZone(const TmzZone& zone, int record) {
     char text[RealTextMax];
     if (size_t count = ShortestRealText(value, text); count > 0) {
       e.value.assign(text, count);
-    } else {
-      e.value = e.finite ? "?" : NonFiniteText(value);
+      return std::string();
     }
+    e.value = e.finite ? "?" : NonFiniteText(value);
+    return WhyNoTmzTokenGives(value);
   });
 }
 
@@ -63,6 +70,7 @@ ZoneFacts CheckZone(const TznZone& zone, int record) {
     e.whole = value;
     char text[8];
     e.value.assign(text, std::to_chars(text, text + sizeof text, static_cast<int>(value)).ptr);
+    return WhyNoTznTokenGives(value);
   });
 }
 

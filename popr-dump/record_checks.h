@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/dates.h"
+#include "calendar/pictures.h"
 #include "records/layouts.h"
 #include "records/record_rules.h"
 
@@ -18,6 +19,7 @@ const char* FixedDateWord(Date day);
 
 struct EntryFacts {
   Date day = 0;
+  DateString date;  // of a used entry: CalendarDateText(day)
   // The value as the tables write it: the shortest decimal of a TMZ value
   // ("NaN", "inf" or "-inf" for those that no token gives), the whole number
   // of a TZN value.

@@ -12,11 +12,9 @@ namespace {
 
 // A year field has four characters: a sign and three digits at most before
 // the era.
-constexpr int FirstDateLineYear = -999;
+constexpr size_t YearField = 4;
 
 std::string Number(long long value) { return std::to_string(value); }
-
-std::string DateOf(Date day) { return std::string(CalendarDateText(day).View()); }
 
 // The field's name is made only for a problem: a record's every field is
 // checked, and mostly none has one.
@@ -29,14 +27,7 @@ std::vector<Problem> ProblemsOf(const Zone& zone, ValueWhy valueWhy) {
   std::vector<Problem> problems;
   for (int k = 1; k <= UsedEntries(zone); ++k) {
     Date day = zone.At(k).day;
-    if (k == 1) {
-      if (day != MinDate) {
-        Note(problems, k, "day", "entry 1 holds the earliest date (" + Number(MinDate) + "), not day " + Number(day));
-      }
-    } else {
-      Note(problems, k, "day", WhyNoDateLineGives(day));
-    }
-    Note(problems, k, "value", valueWhy(zone.At(k).correction));
+    EntryProblems(k, day, k == 1 ? DateString{} : CalendarDateText(day), valueWhy(zone.At(k).correction), problems);
   }
   return problems;
 }
@@ -56,29 +47,36 @@ void SwitchProblems(const DateTimeRec& when, uint8_t lastSunday, std::string_vie
 
 }  // namespace
 
-std::string WhyNoDateLineGives(Date day) {
+std::string WhyNoDateLineGives(Date day) { return WhyNoDateLineGives(day, CalendarDateText(day)); }
+
+std::string WhyNoDateLineGives(Date day, const DateString& date) {
   if (day == BadDate) return "";
-  int16_t d, m, y;
   if (day < MinDate || day > MaxDate) {
     return "day " + Number(day) + " is outside the calendar (" + Number(MinDate) + " to " + Number(MaxDate) + ")";
   }
-  if (!DateToDMY(day, d, m, y)) {
+  std::string_view text = date.View();
+  if (text.empty()) {
     return "day " + Number(day) + " is no date of the calendar (a Julian 29 February that dates do not accept)";
   }
-  if (y == 0) return "day " + Number(day) + " is " + DateOf(day) + ", and a year field of 0 reads as the current year";
-  if (y < FirstDateLineYear) {
-    return "day " + Number(day) + " is " + DateOf(day) + ", a year that no four-character year field gives";
+  // The text is that of a date line, "dd.mm." and the year, in four
+  // characters but for the years before -999.
+  std::string_view year = text.substr(6);
+  if (year == "0000") {
+    return "day " + Number(day) + " is " + std::string(text) + ", and a year field of 0 reads as the current year";
+  }
+  if (year.size() > YearField) {
+    return "day " + Number(day) + " is " + std::string(text) + ", a year that no four-character year field gives";
   }
   return "";
 }
 
 std::string WhyNoYearLineGives(Date yearStart) {
   if (yearStart == BadDate) return "";
-  std::string date = DateOf(yearStart);
-  if (!date.empty() && date.compare(0, 6, "01.01.") != 0) {
-    return "day " + Number(yearStart) + " is " + date + ", not a 1 January";
+  DateString date = CalendarDateText(yearStart);
+  if (!date.Empty() && date.View().substr(0, 6) != "01.01.") {
+    return "day " + Number(yearStart) + " is " + std::string(date.View()) + ", not a 1 January";
   }
-  return WhyNoDateLineGives(yearStart);
+  return WhyNoDateLineGives(yearStart, date);
 }
 
 std::string WhyNoSwitchTimeGives(Time time) {
@@ -109,12 +107,22 @@ std::string Describe(int record, const std::vector<Problem>& problems) {
   return text;
 }
 
+void EntryProblems(int k, Date day, const DateString& date, std::string valueWhy, std::vector<Problem>& problems) {
+  if (k == 1) {
+    if (day != MinDate) {
+      Note(problems, k, "day", "entry 1 holds the earliest date (" + Number(MinDate) + "), not day " + Number(day));
+    }
+  } else {
+    Note(problems, k, "day", WhyNoDateLineGives(day, date));
+  }
+  Note(problems, k, "value", std::move(valueWhy));
+}
+
 std::vector<Problem> ZoneProblems(const TmzZone& zone) { return ProblemsOf(zone, WhyNoTmzTokenGives); }
 
-std::vector<Problem> ZoneProblems(const TznZone& zone) {
-  // Every signed byte is a whole value that a value line gives.
-  return ProblemsOf(zone, [](int8_t) { return std::string(); });
-}
+std::string WhyNoTznTokenGives(int8_t) { return ""; }
+
+std::vector<Problem> ZoneProblems(const TznZone& zone) { return ProblemsOf(zone, WhyNoTznTokenGives); }
 
 YearKind KindOfYear(const YearRecord& record, bool first, bool last) {
   if (first && SameRecord(record, OpeningSentinel())) return YearKind::Opening;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/dates.h"
+#include "calendar/pictures.h"
 #include "records/layouts.h"
 
 namespace popr {
@@ -23,6 +24,9 @@ namespace popr {
 // ten-character date, 1 January -999 to 31 December 3999 but for the year 0,
 // which popr reads as the year of the run.
 std::string WhyNoDateLineGives(Date day);
+// The same, given the day's text as CalendarDateText writes it
+// (calendar/date_text.h), for a caller that writes it too.
+std::string WhyNoDateLineGives(Date day, const DateString& text);
 // The day of a summer block's year line: the 1 January of a year that a
 // date line gives, or the bad date, which a line of any other length gives.
 std::string WhyNoYearLineGives(Date yearStart);
@@ -30,6 +34,8 @@ std::string WhyNoYearLineGives(Date yearStart);
 std::string WhyNoSwitchTimeGives(Time time);
 // A TMZ value: a finite single that a real token gives.
 std::string WhyNoTmzTokenGives(float value);
+// A TZN value: every signed byte is a whole value that a value line gives.
+std::string WhyNoTznTokenGives(int8_t value);
 
 // One field of a record that no table line gives. entry is 0 for a field of
 // a summer record and for the record as a whole; field is empty for the
@@ -52,6 +58,11 @@ std::string Describe(int record, const std::vector<Problem>& problems);
 // value.
 std::vector<Problem> ZoneProblems(const TmzZone& zone);
 std::vector<Problem> ZoneProblems(const TznZone& zone);
+// The problems of used entry k, as ZoneProblems finds them, added to
+// problems: for a caller that has the day's text (date, as CalendarDateText
+// writes it; not looked at for entry 1) and why no token gives the value
+// (empty when one does) at hand.
+void EntryProblems(int k, Date day, const DateString& date, std::string valueWhy, std::vector<Problem>& problems);
 
 // What a record of a summer file is taken as, by where it stands (first,
 // last): the first record is the opening record when it is the same bytes,

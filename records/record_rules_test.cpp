@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ZoneCase{{"FromATable"}, true, {{MinDate, 3}, {Apr1981, 4}, {BadDate, -0.0f}, {MaxDate, 2.0166667f}}, ""},
         ZoneCase{{"EarliestWritableYear"}, false, {{MinDate, 3}, {Jan1Minus999, -128}, {0, 127}}, ""},
+        ZoneCase{{"LastYearTooLongForItsField"}, false, {{MinDate, 3}, {Jan1Minus999 - 1, 4}},
+                 "record 3, entry 2, day: day -1043828 is 31.12.-1000, a year that no four-character year field "
+                 "gives"},
         // A latest date with 0 in the middle is a date line "31.12.3999".
         ZoneCase{{"FillBetweenEntries"}, false, {{MinDate, 3}, {MaxDate, 0}, {Apr1981, 4}}, ""},
         ZoneCase{{"EntryOneNotEarliest"}, false, {{0, 1}},

@@ -33,13 +33,13 @@ std::string DateOf(Date day) { return std::string(CalendarDateText(day).View());
 
 // The day as dd.mm.yyyy, or why no ten-character date gives it.
 FieldText TenCharacterDate(Date day, DateRange range) {
-  if (range == DateRange::Gregorian && day < FirstGregorianDay && !DateOf(day).empty()) {
-    return Why("day " + Number(day) + " is " + DateOf(day) +
-               ", and popr reads the dates before " + DateOf(FirstGregorianDay) +
-               " in the Julian calendar");
+  DateString date = CalendarDateText(day);
+  if (range == DateRange::Gregorian && day < FirstGregorianDay && !date.Empty()) {
+    return Why("day " + Number(day) + " is " + std::string(date.View()) + ", and popr reads the dates before " +
+               DateOf(FirstGregorianDay) + " in the Julian calendar");
   }
-  if (std::string why = WhyNoDateLineGives(day); !why.empty()) return Why(why);
-  return Text(DateOf(day));
+  if (std::string why = WhyNoDateLineGives(day, date); !why.empty()) return Why(why);
+  return Text(std::string(date.View()));
 }
 
 bool ReadsAsDate(const std::string& text, Date day) {
@@ -139,9 +139,10 @@ void TableText::ReadOver(std::string_view line) {
   // characters at a time where they are there: end-of-file marks stand for
   // them, so that the line is read as it is read in a table, and end the
   // reading after it.
+  static constexpr char End[] = "\r\n\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a";
+  static_assert(End[2] == popr::EndOfFileMark && sizeof End == 2 + 16 + 1);
   lineRead_.assign(line);
-  lineRead_ += "\r\n";
-  lineRead_.append(16, static_cast<char>(popr::EndOfFileMark));
+  lineRead_.append(End, sizeof End - 1);
   OpenTextInputOfBytes(*reader_, reinterpret_cast<const uint8_t*>(lineRead_.data()), lineRead_.size());
 }
 
@@ -159,7 +160,10 @@ bool TableText::FormatLine(RecordKind format) {
 
 bool TableText::Comment(std::string_view text) {
   std::string line = "; ";
-  for (char c : text) line += static_cast<uint8_t>(c) < 0x20 ? '?' : c;
+  line += text;
+  for (char& c : line) {
+    if (static_cast<uint8_t>(c) < 0x20) c = '?';
+  }
   String read;
   // Skipped between zones and between summer blocks alike.
   return Add(line, ReadsAsOneLine(line, read) && !IsSignificantZoneLine(read) && !IsYearLine(read),
