@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string_view>
 
 #include "calendar/dates.h"
@@ -11,7 +12,7 @@
 #include "charts/svg_text.h"
 #include "cli/display_text.h"
 #include "cli/streams.h"
-#include "translator/table_text.h"
+#include "fileio/reals.h"
 
 namespace popr::charts {
 
@@ -41,9 +42,18 @@ double TickStep(double span, std::initializer_list<double> steps, int count) {
   return std::pow(10.0, std::ceil(std::log10(span / count)));
 }
 
-std::string HoursText(double value) {
-  if (value == std::floor(value) && std::abs(value) < 1e15) return std::to_string(static_cast<long long>(value));
-  return TmzValueText(static_cast<float>(value)).text;
+// A number of hours as a label gives it: a whole number, or the shortest
+// text of its single, as the tables write a correction.
+struct Hours {
+  double value;
+};
+
+SvgText& operator<<(SvgText& svg, Hours hours) {
+  if (hours.value == std::floor(hours.value) && std::abs(hours.value) < 1e15) {
+    return svg << static_cast<long long>(hours.value);
+  }
+  char text[RealTextMax];
+  return svg << std::string_view(text, ShortestRealText(static_cast<float>(hours.value), text));
 }
 
 // The entries as a step chart draws them: in day order, no bad date, the
@@ -88,7 +98,7 @@ struct Side {
   std::vector<ZoneStep> drawn;
 };
 
-Frame FrameOf(const std::vector<Side>& sides, const std::vector<Run>& runs, Date today) {
+Frame FrameOf(std::span<const Side> sides, const std::vector<Run>& runs, Date today) {
   Date first = MaxDate, last = MinDate;
   auto take = [&](Date day) {
     if (day == MinDate || day == MaxDate || day == BadDate) return;
@@ -201,9 +211,8 @@ void Page::Draw(const Part& part, std::string& out) const {
 void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
   const std::vector<ZoneStep>* old = chart.hasOld ? &chart.old : nullptr;
   const std::string& note = chart.note;
-  std::vector<Side> sides = {{&chart.now, Drawable(chart.now)}};
-  if (old != nullptr) sides.push_back({old, Drawable(*old)});
-  Frame frame = FrameOf(sides, chart.runs, today_);
+  Side sides[2] = {{&chart.now, Drawable(chart.now)}, {old, old != nullptr ? Drawable(*old) : std::vector<ZoneStep>{}}};
+  Frame frame = FrameOf({sides, old != nullptr ? 2u : 1u}, chart.runs, today_);
   std::string zone = Escaped(chart.zone);
   SvgText svg(out);
   // The name first, where an eye going down the page looks for it.
@@ -247,30 +256,36 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
     Coordinate line(y);
     svg << "<line class=\"grid\" x1=\"" << Left << "\" y1=\"" << line << "\" x2=\"" << Width - Right << "\" y2=\""
         << line << "\"/>\n<text class=\"tick\" x=\"" << Left - 6 << "\" y=\"" << Coordinate(y + 4)
-        << "\" text-anchor=\"end\">" << HoursText(hour) << "</text>\n";
+        << "\" text-anchor=\"end\">" << Hours{hour} << "</text>\n";
   }
   svg << "<text class=\"axis\" x=\"" << (Left + Width - Right) / 2 << "\" y=\"" << Height - 6
       << "\" text-anchor=\"middle\">year</text>\n<text class=\"axis\" x=\"14\" y=\"" << (Top + Height - Bottom) / 2
       << "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " << (Top + Height - Bottom) / 2
       << ")\">hours</text>\n";
   // The steps: a line a day range of one correction, the rises between them.
-  std::string rises;
   auto draw = [&](const std::vector<ZoneStep>& drawn, const char* side) {
-    rises.clear();
-    {
-      SvgText rise(rises);
-      for (size_t k = 0; k < drawn.size(); ++k) {
-        Date end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
-        if (end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day) continue;
-        Coordinate y(frame.Y(drawn[k].value)), x2(frame.X(end));
-        svg << "<line class=\"step " << side << "\" x1=\"" << Coordinate(frame.X(drawn[k].day)) << "\" y1=\"" << y
-            << "\" x2=\"" << x2 << "\" y2=\"" << y << "\"/>\n";
-        if (k + 1 < drawn.size() && end < frame.hi) {
-          rise << "M" << x2 << " " << y << "V" << Coordinate(frame.Y(drawn[k + 1].value));
-        }
-      }
+    // Whether the step of entry k is drawn, and the day it ends on.
+    auto drawnUntil = [&](size_t k, Date& end) {
+      end = k + 1 < drawn.size() ? drawn[k + 1].day : frame.hi;
+      return !(end <= frame.lo || drawn[k].day >= frame.hi || end <= drawn[k].day);
+    };
+    Date end;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      if (!drawnUntil(k, end)) continue;
+      Coordinate y(frame.Y(drawn[k].value));
+      svg << "<line class=\"step " << side << "\" x1=\"" << Coordinate(frame.X(drawn[k].day)) << "\" y1=\"" << y
+          << "\" x2=\"" << Coordinate(frame.X(end)) << "\" y2=\"" << y << "\"/>\n";
     }
-    if (!rises.empty()) svg << "<path class=\"rise " << side << "\" d=\"" << rises << "\"/>\n";
+    // The rises follow the lines, in one path.
+    bool rises = false;
+    for (size_t k = 0; k + 1 < drawn.size(); ++k) {
+      if (!drawnUntil(k, end) || end >= frame.hi) continue;
+      if (!rises) svg << "<path class=\"rise " << side << "\" d=\"";
+      rises = true;
+      svg << "M" << Coordinate(frame.X(end)) << " " << Coordinate(frame.Y(drawn[k].value)) << "V"
+          << Coordinate(frame.Y(drawn[k + 1].value));
+    }
+    if (rises) svg << "\"/>\n";
   };
   if (old != nullptr) draw(sides[1].drawn, "old");
   draw(sides[0].drawn, "new");
@@ -278,19 +293,21 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
   // the plot, above the line unless that leaves the plot.
   if (const ZoneStep* is = today_ != BadDate ? InForce(sides[0].drawn, today_) : nullptr) {
     double y = frame.Y(is->value);
-    std::string label = "today " + HoursText(is->value);
+    double at = y - 6 - 11 < Top ? y + 16 : y - 6;
+    // The label is of digits, points, signs and plain words, which HTML
+    // takes as they are.
+    svg << "<circle class=\"today-mark\" cx=\"" << Coordinate(frame.X(today_)) << "\" cy=\"" << Coordinate(y)
+        << "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" << Width - Right - 4 << "\" y=\"" << Coordinate(at)
+        << "\" text-anchor=\"end\">today " << Hours{is->value};
     if (old != nullptr) {
       const ZoneStep* was = InForce(sides[1].drawn, today_);
       if (was == nullptr) {
-        label += " (was none)";
+        svg << " (was none)";
       } else if (was->value != is->value) {
-        label += " (was " + HoursText(was->value) + ")";
+        svg << " (was " << Hours{was->value} << ")";
       }
     }
-    double at = y - 6 - 11 < Top ? y + 16 : y - 6;
-    svg << "<circle class=\"today-mark\" cx=\"" << Coordinate(frame.X(today_)) << "\" cy=\"" << Coordinate(y)
-        << "\" r=\"3.5\"/>\n<text class=\"today\" x=\"" << Width - Right - 4 << "\" y=\"" << Coordinate(at)
-        << "\" text-anchor=\"end\">" << Escaped(label) << "</text>\n";
+    svg << "</text>\n";
   }
   svg << "<rect class=\"frame\" x=\"" << Left << "\" y=\"" << Top << "\" width=\"" << Width - Left - Right
       << "\" height=\"" << Height - Top - Bottom << "\"/>\n</svg>\n</figure>\n";
