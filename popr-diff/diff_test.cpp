@@ -228,7 +228,19 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{{"SavingChanged"}, "som", OpeningRecord() + Som2010 + ClosingRecord(),
                  OpeningRecord() + SomRecord(Jan2010, 2, Mar2010, 7200, 1, Oct2010, 10800, 1) + ClosingRecord(), "",
                  "", "2010: saving 2 (was 1)\n",
-                 Files + Summer + "\"change\":\"saving\",\"year\":2010," + NoDays + ",\"old\":1,\"new\":2}\n", 1}),
+                 Files + Summer + "\"change\":\"saving\",\"year\":2010," + NoDays + ",\"old\":1,\"new\":2}\n", 1},
+        // The years in year order, whatever the files' order; the k-th
+        // record of a year against the k-th of it in the other file.
+        PairCase{{"YearsOutOfOrderAndTwice"}, "som",
+                 OpeningRecord() + Som2011 + Som2010 + SomRecord(Jan2010, 2, Mar2010, 7200, 1, Oct2010, 10800, 1) +
+                     ClosingRecord(),
+                 OpeningRecord() + SomRecord(Jan2010, 3, Mar2010, 7200, 1, Oct2010, 10800, 1) + Som2011 +
+                     ClosingRecord(),
+                 "", "", "2010: saving 3 (was 1)\n2010: only in the old file\n",
+                 Files + Summer + "\"change\":\"saving\",\"year\":2010," + NoDays + ",\"old\":1,\"new\":3}\n" +
+                     Files + Summer + "\"change\":\"year-only-old\",\"year\":2010," + NoDays +
+                     ",\"old\":null,\"new\":null}\n",
+                 1}),
     testkit::CaseName());
 
 // The page of --html: its zone charts, one for each zone as the listing

@@ -1,7 +1,6 @@
 #include "popr-diff/differences.h"
 
-#include <deque>
-#include <map>
+#include <algorithm>
 
 #include "calendar/date_text.h"
 #include "popr-diff/corrections.h"
@@ -42,6 +41,19 @@ std::string StepText(RecordKind kind, const ZoneStep& step) {
   return DateFieldText(step.day) + " " + ValueText(kind, step.value);
 }
 
+bool SameSwitch(const DateTimeRec& a, uint8_t aLastSunday, const DateTimeRec& b, uint8_t bLastSunday) {
+  return a.D == b.D && a.T == b.T && aLastSunday == bLastSunday;
+}
+
+// The indices of years in year order, those of one year in their order.
+std::vector<size_t> ByYear(const std::vector<YearRecord>& years) {
+  std::vector<size_t> order(years.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return years[a].yearStart < years[b].yearStart; });
+  return order;
+}
+
 std::string SwitchText(const DateTimeRec& when, uint8_t lastSunday) {
   std::string text = DateTimeText(when);
   if (lastSunday == 1) text += " LASTSUNDAY";
@@ -69,23 +81,26 @@ class Comparer {
   }
 
   void Years() {
-    std::map<Date, std::deque<size_t>> oldByYear;
-    for (size_t k = 0; k < old_.years.size(); ++k) oldByYear[old_.years[k].yearStart].push_back(k);
-    std::map<Date, std::deque<size_t>> newByYear;
-    for (size_t k = 0; k < now_.years.size(); ++k) newByYear[now_.years[k].yearStart].push_back(k);
-    std::map<Date, bool> years;
-    for (const auto& [year, unused] : oldByYear) years[year] = true;
-    for (const auto& [year, unused] : newByYear) years[year] = true;
-    for (const auto& [year, unused] : years) {
-      std::deque<size_t>& was = oldByYear[year];
-      std::deque<size_t>& is = newByYear[year];
-      for (size_t k = 0; k < was.size() || k < is.size(); ++k) {
-        if (k >= is.size()) {
-          Year(Change::YearOnlyOld, old_.years[was[k]], "", "");
-        } else if (k >= was.size()) {
-          Year(Change::YearOnlyNew, now_.years[is[k]], "", "");
+    // The records of each side in year order, those of one year in file
+    // order; the k-th of a year on one side stands against the k-th of it
+    // on the other.
+    std::vector<size_t> was = ByYear(old_.years), is = ByYear(now_.years);
+    size_t a = 0, b = 0;
+    while (a < was.size() || b < is.size()) {
+      Date year = b == is.size() || (a < was.size() && old_.years[was[a]].yearStart < now_.years[is[b]].yearStart)
+                      ? old_.years[was[a]].yearStart
+                      : now_.years[is[b]].yearStart;
+      for (;;) {
+        bool inOld = a < was.size() && old_.years[was[a]].yearStart == year;
+        bool inNew = b < is.size() && now_.years[is[b]].yearStart == year;
+        if (inOld && inNew) {
+          YearPair(old_.years[was[a++]], now_.years[is[b++]]);
+        } else if (inOld) {
+          Year(Change::YearOnlyOld, old_.years[was[a++]], "", "");
+        } else if (inNew) {
+          Year(Change::YearOnlyNew, now_.years[is[b++]], "", "");
         } else {
-          YearPair(old_.years[was[k]], now_.years[is[k]]);
+          break;
         }
       }
     }
@@ -164,18 +179,16 @@ class Comparer {
 
   void YearPair(const YearRecord& old, const YearRecord& now) {
     if (old.value != now.value) Year(Change::Saving, now, std::to_string(old.value), std::to_string(now.value));
-    // A switch's text tells every field of it apart, seconds and all, so a
-    // switch differs where its text does.
-    std::string wasInto = SwitchText(old.summerSwitch, old.summerOnLastSunday);
-    std::string isInto = SwitchText(now.summerSwitch, now.summerOnLastSunday);
-    if (wasInto != isInto) {
-      Year(Change::SummerSwitch, now, wasInto, isInto);
+    // A switch's text tells every field of it apart, seconds and all: a
+    // switch differs where its fields do, and only then is its text made.
+    if (!SameSwitch(old.summerSwitch, old.summerOnLastSunday, now.summerSwitch, now.summerOnLastSunday)) {
+      Year(Change::SummerSwitch, now, SwitchText(old.summerSwitch, old.summerOnLastSunday),
+           SwitchText(now.summerSwitch, now.summerOnLastSunday));
       Dated(old.summerSwitch.D, now.summerSwitch.D);
     }
-    std::string wasBack = SwitchText(old.winterSwitch, old.winterOnLastSunday);
-    std::string isBack = SwitchText(now.winterSwitch, now.winterOnLastSunday);
-    if (wasBack != isBack) {
-      Year(Change::WinterSwitch, now, wasBack, isBack);
+    if (!SameSwitch(old.winterSwitch, old.winterOnLastSunday, now.winterSwitch, now.winterOnLastSunday)) {
+      Year(Change::WinterSwitch, now, SwitchText(old.winterSwitch, old.winterOnLastSunday),
+           SwitchText(now.winterSwitch, now.winterOnLastSunday));
       Dated(old.winterSwitch.D, now.winterSwitch.D);
     }
   }
