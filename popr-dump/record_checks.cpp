@@ -31,7 +31,8 @@ ZoneFacts CheckEntries(const Zone& zone, int record, ValueOf valueOf) {
     e.used = k <= facts.used;
     std::string valueWhy = valueOf(zone.At(k).correction, e);
     if (!e.used) continue;
-    e.date = CalendarDateText(e.day);
+    // Entry 1's earliest date is shown as a word, and no rule reads its text.
+    if (k > 1 || e.day != MinDate) e.date = CalendarDateText(e.day);
     EntryProblems(k, e.day, e.date, std::move(valueWhy), facts.problems);
   }
   for (const Problem& p : facts.problems) {

@@ -19,7 +19,8 @@ const char* FixedDateWord(Date day);
 
 struct EntryFacts {
   Date day = 0;
-  DateString date;  // of a used entry: CalendarDateText(day)
+  // Of a used entry: CalendarDateText(day), but for entry 1's earliest date.
+  DateString date;
   // The value as the tables write it: the shortest decimal of a TMZ value
   // ("NaN", "inf" or "-inf" for those that no token gives), the whole number
   // of a TZN value.
