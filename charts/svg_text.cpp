@@ -57,7 +57,7 @@ char* WriteDigits(char* at, uint64_t value) {
 Coordinate::Coordinate(double value) {
   double magnitude = std::fabs(value);
   if (!(magnitude < 0x1p52)) {
-    long_ = Printed(value);
+    long_ = std::make_unique<std::string>(Printed(value));
     return;
   }
   auto bits = std::bit_cast<uint64_t>(magnitude);
@@ -84,7 +84,7 @@ Coordinate::Coordinate(double value) {
     at = std::to_chars(at, text + 20, whole).ptr;  // whole is below 2^49
     *at++ = '.';
     *at++ = static_cast<char>(digit);
-    long_.assign(text, at);
+    long_ = std::make_unique<std::string>(text, at);
     return;
   }
   const Digits& digits = SmallNumbers[whole];
@@ -100,7 +100,7 @@ Coordinate::Coordinate(double value) {
 }
 
 std::string Coordinate::View() const {
-  if (!long_.empty()) return long_;
+  if (long_ != nullptr) return *long_;
   char text[sizeof word_];
   std::memcpy(text, &word_, sizeof text);
   return std::string(text, length_);
@@ -113,16 +113,6 @@ SvgText& SvgText::PutAfterFlush(const char* text, size_t count) {
     return *this;
   }
   return Put(text, count);
-}
-
-SvgText& SvgText::operator<<(const Coordinate& number) {
-  if (!number.long_.empty()) return *this << std::string_view(number.long_);
-  // The whole word is written, which is one move, and as much of it kept as
-  // the text has.
-  Room(sizeof number.word_);
-  std::memcpy(at_, &number.word_, sizeof number.word_);
-  at_ += number.length_;
-  return *this;
 }
 
 SvgText& SvgText::operator<<(long long value) {

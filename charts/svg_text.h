@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,7 @@ class Coordinate {
   // character. Any other is held as a string.
   uint64_t word_ = 0;
   uint8_t length_ = 0;
-  std::string long_;
+  std::unique_ptr<std::string> long_;  // made only for such a text
 };
 
 // Gathers the pieces in a buffer of its own and appends them to out in
@@ -44,7 +45,15 @@ class SvgText {
     return Put(text, N - 1);
   }
   SvgText& operator<<(std::string_view text) { return Put(text.data(), text.size()); }
-  SvgText& operator<<(const Coordinate& number);
+  // Inline, as each is for most of a chart's pieces: the whole word is
+  // written, one move, and as much of it kept as the text has.
+  [[gnu::always_inline]] SvgText& operator<<(const Coordinate& number) {
+    if (number.long_ != nullptr) return *this << std::string_view(*number.long_);
+    Room(sizeof number.word_);
+    std::memcpy(at_, &number.word_, sizeof number.word_);
+    at_ += number.length_;
+    return *this;
+  }
   SvgText& operator<<(long long value);
   SvgText& operator<<(int value) { return *this << static_cast<long long>(value); }
   SvgText& operator<<(double) = delete;  // a coordinate is written as a Coordinate
