@@ -27,6 +27,7 @@
 #include "popr-diff/review_page.h"
 #include "records/kinds.h"
 #include "records/record_set.h"
+#include "translator/table_text.h"
 
 namespace popr {
 
@@ -127,6 +128,9 @@ class Diff {
 
   // Compares one pair; its differences are kept for the report.
   void Compare(const FilePair& pair) {
+    // Every value of both files is checked for a token that gives it, and
+    // a difference's values are written as text.
+    HeldConversion conversion;
     RecordSet old, now;
     if (!Read(pair.oldPath, pair.kind, old) || !Read(pair.newPath, pair.kind, now)) return;
     Names names;
