@@ -61,7 +61,8 @@ FieldText TmzValueText(float value);
 // lives: a companion that turns the values of every entry into text and
 // reads them back holds it once, as a run of popr does, rather than have
 // each conversion set it up and restore it. Outside of it every
-// conversion still gives the same value.
+// conversion still gives the same value, and so after a run of popr made
+// within it, whose end leaves each conversion to set it up again.
 class HeldConversion {
  public:
   HeldConversion();
