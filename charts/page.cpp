@@ -188,8 +188,8 @@ void Page::Listing(const std::vector<std::string>& lines) {
 
 void Page::ZoneChart(const std::string& zone, const std::vector<ZoneStep>* old, std::vector<ZoneStep> now,
                      std::vector<Run> runs, const std::string& note) {
-  parts_.push_back(ZoneChartFacts{++charts_, zone, note, old != nullptr, old != nullptr ? *old : std::vector<ZoneStep>{},
-                                  std::move(now), std::move(runs)});
+  std::vector<ZoneStep> was = old != nullptr ? *old : std::vector<ZoneStep>{};
+  parts_.push_back(ZoneChartFacts{++charts_, zone, note, old != nullptr, std::move(was), std::move(now), std::move(runs)});
 }
 
 void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* old,

@@ -61,7 +61,7 @@ class SourceWriter : public Writer {
     for (int k = 2; k <= zone.used; ++k) {
       const EntryFacts& e = zone.entry[k - 1];
       if (!e.problem.empty()) continue;
-      Wrote(table_.DateLine(e.day), zone.record, k);
+      Wrote(table_.DateLine(e.day, e.date), zone.record, k);
       Value(e, false, zone.record, k);
     }
   }
@@ -107,7 +107,7 @@ class SourceWriter : public Writer {
     if (!e.valueWritable) {
       if (first) Wrote(table_.WholeValue(0), record, k);
     } else if (kind_ == RecordKind::Tmz) {
-      Wrote(table_.TmzValue(e.single), record, k);
+      Wrote(table_.TmzValue(e.single, e.value), record, k);
     } else {
       Wrote(table_.WholeValue(e.whole), record, k);
     }

@@ -31,9 +31,9 @@ std::string Number(long long value) { return std::to_string(value); }
 
 std::string DateOf(Date day) { return std::string(CalendarDateText(day).View()); }
 
-// The day as dd.mm.yyyy, or why no ten-character date gives it.
-FieldText TenCharacterDate(Date day, DateRange range) {
-  DateString date = CalendarDateText(day);
+// The day as dd.mm.yyyy, or why no ten-character date gives it; date is
+// the day's CalendarDateText.
+FieldText TenCharacterDate(Date day, const DateString& date, DateRange range) {
   if (range == DateRange::Gregorian && day < FirstGregorianDay && !date.Empty()) {
     return Why("day " + Number(day) + " is " + std::string(date.View()) + ", and popr reads the dates before " +
                DateOf(FirstGregorianDay) + " in the Julian calendar");
@@ -54,19 +54,19 @@ FieldText Checked(FieldText field, bool readsBack) {
 }
 
 // The text of a zone's date line, not yet read back.
-FieldText ZoneDateField(Date day, DateRange range) {
-  return day == BadDate ? Text("bad date") : TenCharacterDate(day, range);
+FieldText ZoneDateField(Date day, const DateString& date, DateRange range) {
+  return day == BadDate ? Text("bad date") : TenCharacterDate(day, date, range);
 }
 
 }  // namespace
 
 FieldText ZoneDateText(Date day, DateRange range) {
-  FieldText field = ZoneDateField(day, range);
+  FieldText field = ZoneDateField(day, CalendarDateText(day), range);
   return Checked(field, field.ok && ReadsAsDate(field.text, day));
 }
 
 FieldText SwitchDateText(Date day, DateRange range) {
-  FieldText field = day == BadDate ? Text("bad date  ") : TenCharacterDate(day, range);
+  FieldText field = day == BadDate ? Text("bad date  ") : TenCharacterDate(day, CalendarDateText(day), range);
   // The switch line's reader takes the date field whole, whatever it holds.
   constexpr size_t DateColumns = decltype(SwitchLineFields::date)::Capacity;
   return Checked(field, field.ok && field.text.size() == DateColumns && ReadsAsDate(field.text, day));
@@ -196,8 +196,10 @@ bool TableText::Header(std::string_view line) {
              "zone header");
 }
 
-bool TableText::DateLine(Date day, DateRange range) {
-  FieldText date = ZoneDateField(day, range);
+bool TableText::DateLine(Date day, DateRange range) { return DateLine(day, CalendarDateText(day), range); }
+
+bool TableText::DateLine(Date day, const DateString& text, DateRange range) {
+  FieldText date = ZoneDateField(day, text, range);
   String read;
   bool oneLine = date.ok && ReadsAsOneLine(date.text, read);
   // The line as read is the date's text: the field reads back as the day
@@ -216,7 +218,11 @@ bool TableText::TmzValue(float value) {
     why_ = token.why;
     return false;
   }
-  ReadOver(token.text);
+  return TmzValue(value, token.text);
+}
+
+bool TableText::TmzValue(float value, std::string_view token) {
+  ReadOver(token);
   float single;
   // The compiler asks whether the table ends before each line, which fills
   // the reader's buffer: the value is then read the way it is in a table.
@@ -227,7 +233,7 @@ bool TableText::TmzValue(float value) {
   SkipTextLine(*reader_);
   bool same = stored && InOutRes == 0 && TextAtEnd(*reader_) &&
               std::memcmp(&single, &value, sizeof single) == 0;
-  return Add(token.text, same, "value");
+  return Add(token, same, "value");
 }
 
 bool TableText::WholeValue(int value) {

@@ -13,14 +13,12 @@
 #include <string_view>
 
 #include "calendar/dates.h"
+#include "calendar/pictures.h"
 #include "records/kinds.h"
 
 namespace popr {
 
 struct TextRec;
-template <int N>
-struct ShortString;
-using String = ShortString<255>;
 
 // The text of one field, or why no text gives it, in words for the
 // operator.
@@ -95,8 +93,14 @@ class TableText {
   // A zone header: a line that starts with "#" and that popr takes as one.
   bool Header(std::string_view line);
   bool DateLine(Date day, DateRange range = DateRange::DateField);
+  // The same for a caller that has the day's CalendarDateText at hand.
+  bool DateLine(Date day, const DateString& text, DateRange range = DateRange::DateField);
   // A value line of a TMZ zone, or of a TZN zone or a summer block.
   bool TmzValue(float value);
+  // The value line of token, for a caller that has the value's shortest
+  // text (TmzValueText) at hand; as any line, written only when it reads
+  // back as exactly value.
+  bool TmzValue(float value, std::string_view token);
   bool WholeValue(int value);
   bool YearLine(Date yearStart);
   bool SwitchLine(DateTimeRec when, bool lastSunday, DateRange range = DateRange::DateField);

@@ -179,6 +179,12 @@ TEST(TableTextLines, ValuesAndFormatsThatTheCompilersStoreAsMeant) {
       {"TmzSmallestSubnormal", [](TableText& t) { return t.TmzValue(0x1p-149f); }, "1e-45\r\n"},
       {"TmzLargest", [](TableText& t) { return t.TmzValue(FLT_MAX); }, "3.4028235e+38\r\n"},
       {"TmzInfinity", [](TableText& t) { return t.TmzValue(INFINITY); }, nullptr},
+      // A token or a date's text given by the caller is read back as any.
+      {"TmzTokenGiven", [](TableText& t) { return t.TmzValue(5.5f, "5.50"); }, "5.50\r\n"},
+      {"TmzTokenOfAnotherValue", [](TableText& t) { return t.TmzValue(5.5f, "5.6"); }, nullptr},
+      {"TmzTokenOfNoValue", [](TableText& t) { return t.TmzValue(5.5f, "5,5"); }, nullptr},
+      {"DateOfItsText", [](TableText& t) { return t.DateLine(44239, CalendarDateText(44239)); }, "01.01.1980\r\n"},
+      {"DateOfAnotherDaysText", [](TableText& t) { return t.DateLine(44239, CalendarDateText(44240)); }, nullptr},
       {"FormatTmz", [](TableText& t) { return t.FormatLine(RecordKind::Tmz); }, "TMZ\r\n"},
       {"FormatTzn", [](TableText& t) { return t.FormatLine(RecordKind::Tzn); }, "TZN\r\n"},
       {"FormatOfSummerRecords", [](TableText& t) { return t.FormatLine(RecordKind::Som); }, nullptr},
