@@ -198,23 +198,22 @@ void Page::SummerChart(const std::string& title, const std::vector<YearRecord>* 
       SummerChartFacts{++charts_, title, old != nullptr, old != nullptr ? *old : std::vector<YearRecord>{}, now});
 }
 
-void Page::Draw(const Part& part, std::string& out) const {
+void Page::Draw(const Part& part, SvgText& svg) const {
   if (const std::string* text = std::get_if<std::string>(&part)) {
-    out += *text;
+    svg << *text;
   } else if (const ZoneChartFacts* zone = std::get_if<ZoneChartFacts>(&part)) {
-    Draw(*zone, out);
+    Draw(*zone, svg);
   } else {
-    Draw(std::get<SummerChartFacts>(part), out);
+    Draw(std::get<SummerChartFacts>(part), svg);
   }
 }
 
-void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
+void Page::Draw(const ZoneChartFacts& chart, SvgText& svg) const {
   const std::vector<ZoneStep>* old = chart.hasOld ? &chart.old : nullptr;
   const std::string& note = chart.note;
   Side sides[2] = {{&chart.now, Drawable(chart.now)}, {old, old != nullptr ? Drawable(*old) : std::vector<ZoneStep>{}}};
   Frame frame = FrameOf({sides, old != nullptr ? 2u : 1u}, chart.runs, today_);
   std::string zone = Escaped(chart.zone);
-  SvgText svg(out);
   // The name first, where an eye going down the page looks for it.
   svg << "<figure>\n<figcaption><b>" << zone << "</b>";
   if (!note.empty()) svg << " (" << Escaped(note) << ")";
@@ -313,7 +312,7 @@ void Page::Draw(const ZoneChartFacts& chart, std::string& out) const {
       << "\" height=\"" << Height - Top - Bottom << "\"/>\n</svg>\n</figure>\n";
 }
 
-void Page::Draw(const SummerChartFacts& chart, std::string& out) const {
+void Page::Draw(const SummerChartFacts& chart, SvgText& svg) const {
   const std::vector<YearRecord>* old = chart.hasOld ? &chart.old : nullptr;
   // A row a year, the years of both sides.
   std::map<int, std::pair<const YearRecord*, const YearRecord*>> years;
@@ -323,7 +322,6 @@ void Page::Draw(const SummerChartFacts& chart, std::string& out) const {
   for (const YearRecord& record : chart.now) years[YearOf(record.yearStart)].second = &record;
   constexpr int Row = 16, Head = 26, Foot = 26, Label = 50;
   int height = Head + Foot + Row * static_cast<int>(std::max<size_t>(years.size(), 1));
-  SvgText svg(out);
   std::string title = Escaped(chart.title);
   svg << "<figure>\n<figcaption><b>" << title << "</b>";
   if (old != nullptr) {
@@ -440,23 +438,21 @@ const char Page::Tail[] = "</body>\n</html>\n";
 
 std::string Page::Html() const {
   std::string html = Head();
-  for (const Part& part : parts_) Draw(part, html);
+  {
+    SvgText svg(html);
+    for (const Part& part : parts_) Draw(part, svg);
+  }
   return html + Tail;
 }
 
 void Page::Write(cli::OutputStream& out) const {
-  // A few charts at a time, in a text kept from one to the next.
-  constexpr size_t Gathered = 65536;
-  std::string text = Head();
+  SvgText svg(out);
+  svg << Head();
   for (const Part& part : parts_) {
-    Draw(part, text);
-    if (text.size() >= Gathered) {
-      out.Put(text);
-      text.clear();
-      if (out.Failed()) return;
-    }
+    if (out.Failed()) return;
+    Draw(part, svg);
   }
-  out.Put(text + Tail);
+  svg << std::string_view(Tail);
 }
 
 }  // namespace popr::charts

@@ -17,6 +17,8 @@ class OutputStream;
 
 namespace popr::charts {
 
+class SvgText;
+
 // Days to shade: a run on which old and new differ.
 struct Run {
   Date first, last;
@@ -72,9 +74,9 @@ class Page {
   // A part of the body: its text, or a chart to draw.
   using Part = std::variant<std::string, ZoneChartFacts, SummerChartFacts>;
 
-  void Draw(const Part& part, std::string& out) const;
-  void Draw(const ZoneChartFacts& chart, std::string& out) const;
-  void Draw(const SummerChartFacts& chart, std::string& out) const;
+  void Draw(const Part& part, SvgText& svg) const;
+  void Draw(const ZoneChartFacts& chart, SvgText& svg) const;
+  void Draw(const SummerChartFacts& chart, SvgText& svg) const;
   // The page's text before its body, and after it.
   std::string Head() const;
   static const char Tail[];

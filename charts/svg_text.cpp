@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/streams.h"
+
 namespace popr::charts {
 
 namespace {
@@ -106,10 +108,18 @@ std::string Coordinate::View() const {
   return std::string(text, length_);
 }
 
+void SvgText::Hand(std::string_view text) {
+  if (text_ != nullptr) {
+    text_->append(text);
+  } else {
+    stream_->Put(text);
+  }
+}
+
 SvgText& SvgText::PutAfterFlush(const char* text, size_t count) {
   Flush();
   if (count > Size) {
-    out_.append(text, count);
+    Hand(std::string_view(text, count));
     return *this;
   }
   return Put(text, count);

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace popr::cli {
+class OutputStream;
+}
+
 namespace popr::charts {
 
 // A coordinate's text, with one decimal as "%.1f" writes it. Made once, it
@@ -31,11 +35,13 @@ class Coordinate {
   std::unique_ptr<std::string> long_;  // made only for such a text
 };
 
-// Gathers the pieces in a buffer of its own and appends them to out in
-// blocks, and when it ends.
+// Gathers the pieces in a buffer of its own and hands them on in blocks,
+// and when it ends: appended to a string, or put to a stream, which writes
+// them as it fills.
 class SvgText {
  public:
-  explicit SvgText(std::string& out) : out_(out) {}
+  explicit SvgText(std::string& out) : text_(&out) {}
+  explicit SvgText(cli::OutputStream& out) : stream_(&out) {}
   ~SvgText() { Flush(); }
   SvgText(const SvgText&) = delete;
   SvgText& operator=(const SvgText&) = delete;
@@ -62,9 +68,10 @@ class SvgText {
   static constexpr size_t Size = 4096, MaxNumber = 32;
 
   void Flush() {
-    out_.append(buffer_, static_cast<size_t>(at_ - buffer_));
+    Hand(std::string_view(buffer_, static_cast<size_t>(at_ - buffer_)));
     at_ = buffer_;
   }
+  void Hand(std::string_view text);
   void Room(size_t count) {
     if (static_cast<size_t>(end_ - at_) < count) Flush();
   }
@@ -77,7 +84,8 @@ class SvgText {
   }
   SvgText& PutAfterFlush(const char* text, size_t count);
 
-  std::string& out_;
+  std::string* text_ = nullptr;
+  cli::OutputStream* stream_ = nullptr;
   char buffer_[Size];
   char* at_ = buffer_;
   char* const end_ = buffer_ + Size;
