@@ -409,7 +409,7 @@ void Page::Draw(const SummerChartFacts& chart, SvgText& svg) const {
   svg << "</svg>\n</figure>\n";
 }
 
-std::string Page::Head() const {
+std::string Page::HeadText() const {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escaped(title_) +
          "</title>\n<style>\n"
          "body { font: 15px/1.4 sans-serif; margin: 2em auto; max-width: 820px; color: #222; }\n"
@@ -434,25 +434,25 @@ std::string Page::Head() const {
          Escaped(title_) + "</h1>\n";
 }
 
-const char Page::Tail[] = "</body>\n</html>\n";
+const char Page::TailText[] = "</body>\n</html>\n";
 
 std::string Page::Html() const {
-  std::string html = Head();
+  std::string html = HeadText();
   {
     SvgText svg(html);
     for (const Part& part : parts_) Draw(part, svg);
   }
-  return html + Tail;
+  return html + TailText;
 }
 
 void Page::Write(cli::OutputStream& out) const {
   SvgText svg(out);
-  svg << Head();
+  svg << HeadText();
   for (const Part& part : parts_) {
     if (out.Failed()) return;
     Draw(part, svg);
   }
-  svg << std::string_view(Tail);
+  svg << std::string_view(TailText);
 }
 
 }  // namespace popr::charts

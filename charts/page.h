@@ -78,8 +78,8 @@ class Page {
   void Draw(const ZoneChartFacts& chart, SvgText& svg) const;
   void Draw(const SummerChartFacts& chart, SvgText& svg) const;
   // The page's text before its body, and after it.
-  std::string Head() const;
-  static const char Tail[];
+  std::string HeadText() const;
+  static const char TailText[];
 
   std::string title_;
   Date today_;
