@@ -101,13 +101,6 @@ Coordinate::Coordinate(double value) {
   length_ = static_cast<uint8_t>(at / 8 + 2);
 }
 
-std::string Coordinate::View() const {
-  if (long_ != nullptr) return *long_;
-  char text[sizeof word_];
-  std::memcpy(text, &word_, sizeof text);
-  return std::string(text, length_);
-}
-
 void SvgText::Hand(std::string_view text) {
   if (text_ != nullptr) {
     text_->append(text);

@@ -22,7 +22,6 @@ namespace popr::charts {
 class Coordinate {
  public:
   explicit Coordinate(double value);
-  std::string View() const;
 
  private:
   friend class SvgText;
