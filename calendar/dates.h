@@ -91,6 +91,11 @@ inline constexpr int32_t MonthTerms[13] = {
     0,             MonthTerm(1), MonthTerm(2), MonthTerm(3),  MonthTerm(4),
     MonthTerm(5),  MonthTerm(6), MonthTerm(7), MonthTerm(8),  MonthTerm(9),
     MonthTerm(10), MonthTerm(11), MonthTerm(12)};
+// 1 for January and February, which count their leap days with the year
+// before: looked up, since the month of one date line says nothing of the
+// next one's, and a test of it would be a branch guessed wrong on a sixth of
+// them.
+inline constexpr uint8_t EarlyMonths[13] = {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // A date as one number that orders the dates: yyyymmdd.
 constexpr int32_t DateKey(int32_t Day, int32_t Month, int32_t Year) {
@@ -104,7 +109,7 @@ inline constexpr int32_t LastJulianKey =
 // before year 0: the month term looked up, and the leap days divided as
 // unsigned numbers, which is what truncation gives them there.
 constexpr Date CountedDayNumber(int16_t Day, int16_t Month, int16_t Year, bool julian) {
-  uint32_t year = static_cast<uint32_t>(Year - (Month <= 2 ? 1 : 0));
+  uint32_t year = static_cast<uint32_t>(Year - EarlyMonths[Month]);
   int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
                             : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
   return 365 * Year - 679004 + leapDays + MonthTerms[Month] + Day;
