@@ -146,7 +146,14 @@ void WriteTextString(TextRec& f, const char* s, int16_t width) {
 void WriteTextChar(TextRec& f, uint8_t c, int16_t width) { PutItem(f, &c, 1, width); }
 
 void WriteTextInteger(TextRec& f, int32_t value, int16_t width) {
-  uint8_t text[11];
+  uint8_t text[IntegerTextMax];
+  PutItem(f, text, IntegerText(value, text), width);
+}
+
+void WriteTextChars(TextRec& f, const uint8_t* text, size_t count) { PutItem(f, text, count, 0); }
+
+size_t IntegerText(int32_t value, uint8_t (&out)[IntegerTextMax]) {
+  uint8_t text[IntegerTextMax];
   size_t start = sizeof text;
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   do {
@@ -154,7 +161,9 @@ void WriteTextInteger(TextRec& f, int32_t value, int16_t width) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) text[--start] = '-';
-  PutItem(f, text + start, sizeof text - start, width);
+  size_t count = sizeof text - start;
+  std::memcpy(out, text + start, count);
+  return count;
 }
 
 void EndTextLine(TextRec& f) {

@@ -4,6 +4,7 @@
 // at a time and when Output is closed. The bytes are the same either way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fileio/text_file.h"
@@ -28,6 +29,15 @@ void WriteTextString(TextRec& f, const String& s, int16_t width = 0);
 void WriteTextString(TextRec& f, const char* s, int16_t width = 0);
 void WriteTextChar(TextRec& f, uint8_t c, int16_t width = 0);
 void WriteTextInteger(TextRec& f, int32_t value, int16_t width = 0);
+// count characters of the program's own, put as one item: a text made of
+// several (a message and the numbers in it) goes out in the same characters
+// and the same writes as its parts put one by one, in one copy.
+void WriteTextChars(TextRec& f, const uint8_t* text, size_t count);
+
+// The decimal text of value as WriteTextInteger puts it, written to out with
+// no terminator; its length.
+inline constexpr size_t IntegerTextMax = 11;
+size_t IntegerText(int32_t value, uint8_t (&out)[IntegerTextMax]);
 
 // Puts carriage return and line feed, then flushes a device.
 void EndTextLine(TextRec& f);

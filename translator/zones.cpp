@@ -5,6 +5,9 @@
 
 #include "translator/zones.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "calendar/pictures.h"
 #include "fileio/console.h"
 #include "fileio/run.h"
@@ -62,6 +65,27 @@ struct Tzn {
     return static_cast<int8_t>(value);
   }
 };
+
+// The limit message up to its line number: "Error: Number of Time Changes
+// for Zone is LIMITED to " the limit "! (Line ".
+struct LimitMessageStart {
+  static constexpr std::string_view Lead = "Error: Number of Time Changes for Zone is LIMITED to ";
+  static constexpr std::string_view Then = "! (Line ";
+  constexpr explicit LimitMessageStart(uint16_t limit) {
+    for (char c : Lead) chars[length++] = static_cast<uint8_t>(c);
+    uint8_t digits[5] = {};
+    size_t count = 0;
+    for (uint16_t rest = limit; count == 0 || rest != 0; rest /= 10) {
+      digits[count++] = static_cast<uint8_t>('0' + rest % 10);
+    }
+    while (count > 0) chars[length++] = digits[--count];
+    for (char c : Then) chars[length++] = static_cast<uint8_t>(c);
+  }
+  uint8_t chars[Lead.size() + 5 + Then.size()] = {};
+  size_t length = 0;
+};
+template <uint16_t Limit>
+constexpr LimitMessageStart LimitMessageStartOf{Limit};
 
 template <typename Format>
 class ZoneCompiler {
@@ -164,11 +188,16 @@ class ZoneCompiler {
   void WriteLimitMessage() {
     EndTextLine(Output);
     CheckInOutRes(place::LimitGap);
-    WriteTextString(Output, "Error: Number of Time Changes for Zone is LIMITED to ");
-    WriteTextInteger(Output, MaxChanges);
-    WriteTextString(Output, "! (Line ");
-    WriteTextInteger(Output, static_cast<int32_t>(pass_.line));
-    WriteTextString(Output, ")");
+    // The message comes once per value past the limit: it is put together
+    // here and put as one item, its limit's part made at compile time.
+    constexpr const LimitMessageStart& start = LimitMessageStartOf<Zone::Entries>;
+    uint8_t text[sizeof start.chars + IntegerTextMax + 1];
+    std::memcpy(text, start.chars, sizeof start.chars);
+    uint8_t number[IntegerTextMax];
+    size_t digits = IntegerText(static_cast<int32_t>(pass_.line), number);
+    std::memcpy(text + start.length, number, IntegerTextMax);
+    text[start.length + digits] = ')';
+    WriteTextChars(Output, text, start.length + digits + 1);
     EndTextLine(Output);
     CheckInOutRes(place::Limit);
     if (observer_ != nullptr) observer_->LimitMessage(MaxChanges, pass_.line);
