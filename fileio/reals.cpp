@@ -196,7 +196,7 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value) {
 
 namespace {
 
-constexpr double PowersOfTenInDouble[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+constexpr double InversePowersOfTenInDouble[8] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 
 }  // namespace
 
@@ -247,7 +247,8 @@ bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
   v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
   const auto a = static_cast<uint32_t>(v * 10000 + (v >> 32));
   const uint32_t fraction = (m - 1 - pointLane) & (0u - hasPoint);  // 0 without a point
-  const auto stored = static_cast<float>(static_cast<double>(a) / PowersOfTenInDouble[fraction]);
+  const auto stored =
+      static_cast<float>(static_cast<double>(a) * InversePowersOfTenInDouble[fraction]);
   single = std::bit_cast<float>(std::bit_cast<uint32_t>(stored) | negative << 31);
   return true;
 }

@@ -35,10 +35,12 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
 // StoreSingle(value) of ParseReal's value, for the usual token: a plain
 // mantissa (a sign, digits and a point) of one to seven digits, read within
 // a run's conversion environment. Its value a / 10^f (a below 2^24, f at
-// most 7) lies too far from every point halfway between two singles for
-// either the extended or the double rounding of it to reach one, unless it
-// is that point, which both hold exactly: so the single is found in double
-// precision, without the extended value. The token has count characters
+// most 7) is never a point halfway between two singles, whose odd
+// significands of 25 bits no such quotient has, and lies at least 2^-48 of
+// itself away from every one. a times the double nearest 10^-f lies within
+// 2^-51 of it, so the two round to the same single, as the extended value
+// does: the single is found in double precision, by a product (a division
+// held up every value line for its result). The token has count characters
 // (from 1) and sixteen can be read from text. False, with single
 // untouched, for every other token or outside a run; the token is then
 // ParseReal's to convert.
