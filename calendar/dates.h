@@ -86,6 +86,15 @@ constexpr int32_t MonthTerm(int month) {
 }
 // The days of each month of a common year.
 inline constexpr int8_t CommonYearDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// The same for every month of two digits, 0 for those that are none.
+inline constexpr auto DigitMonthDays = [] {
+  struct Table {
+    uint8_t days[100] = {};
+    constexpr uint8_t operator[](uint32_t month) const { return days[month]; }
+  } table;
+  for (int month = 1; month <= 12; ++month) table.days[month] = static_cast<uint8_t>(CommonYearDays[month]);
+  return table;
+}();
 
 inline constexpr int32_t MonthTerms[13] = {
     0,             MonthTerm(1), MonthTerm(2), MonthTerm(3),  MonthTerm(4),
@@ -154,9 +163,11 @@ inline Date DayNumber(int16_t Day, int16_t Month, int16_t Year) {
 // DMYtoDate for a year from 1 to 9999 and a month and a day from 0 to 99, as
 // dates of plain digits give them: the same result, the date found valid on
 // the way to its day number.
+// The month and the day are tested against the days of the month in one
+// look-up: only a 29 February comes to the leap year's test.
 inline Date DMYtoDateOfDigits(uint32_t Day, uint32_t Month, uint32_t Year) {
-  if (Month - 1 > 11 || Day - 1 > 30 || Year > static_cast<uint32_t>(MaxYear)) return BadDate;
-  if (static_cast<int32_t>(Day) > detail::CommonYearDays[Month] &&
+  if (Year > static_cast<uint32_t>(MaxYear)) return BadDate;
+  if (Day - 1 >= detail::DigitMonthDays[Month] &&
       !(Month == 2 && Day == 29 && IsLeapYear(static_cast<int16_t>(Year)))) {
     return BadDate;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "calendar/dates.h"
@@ -153,7 +154,51 @@ Time TimeStringToTime(const DateString& Picture, const DateString& S);
 // text of S cut to 20 characters, read where it stands.
 bool DateTextToDMY(const PictureLayout& picture, const uint8_t* chars, int len, int16_t& D,
                    int16_t& M, int16_t& Y);
-Date DateTextToDate(const PictureLayout& picture, const uint8_t* chars, int len);
+
+namespace detail {
+
+// The usual date in one piece: day, month and year fields of two, two and
+// four characters, all plain digits, and a year that is not 0. Its eight
+// characters are gathered in one word (day, month, year), tested as digits
+// together, and their values put together pairwise; the date is then valid
+// or not as ValidDate says. False when the date is not of that kind, and
+// the fields are to be read one by one.
+inline bool PlainDate(const PictureLayout& picture, const uint8_t* chars, Date& date) {
+  uint16_t day, month;
+  uint32_t year;
+  std::memcpy(&day, chars + picture.day.start, sizeof day);
+  std::memcpy(&month, chars + picture.monthOrMinutes.start, sizeof month);
+  std::memcpy(&year, chars + picture.year.start, sizeof year);
+  uint64_t x = day | static_cast<uint64_t>(month) << 16 | static_cast<uint64_t>(year) << 32;
+  constexpr uint64_t Highs = 0xF0F0F0F0F0F0F0F0u, Lows = 0x0F0F0F0F0F0F0F0Fu;
+  if ((x & Highs) != 0x3030303030303030u || (((x & Lows) + 0x0606060606060606u) & Highs) != 0) {
+    return false;
+  }
+  uint64_t digits = x & Lows;
+  // Bytes 0, 2, 4 and 6: the day, the month, the century and the year in it.
+  uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+  auto d = static_cast<uint32_t>(pairs & 0xFF);
+  auto m = static_cast<uint32_t>((pairs >> 16) & 0xFF);
+  auto y = static_cast<uint32_t>(((pairs >> 32) & 0xFF) * 100 + (pairs >> 48));
+  if (y == 0) return false;  // DefaultYear may stand for it
+  date = DMYtoDateOfDigits(d, m, y);
+  return true;
+}
+
+// A date whose fields are read one by one.
+[[gnu::noinline]] Date DateByFields(const PictureLayout& picture, const uint8_t* chars, int len);
+
+}  // namespace detail
+
+// Inline, so that a fixed picture's fields are found where its date lines
+// are converted, one for every line.
+inline Date DateTextToDate(const PictureLayout& picture, const uint8_t* chars, int len) {
+  if (Date date; len == picture.length && picture.twoTwoFourDate &&
+                 detail::PlainDate(picture, chars, date)) {
+    return date;
+  }
+  return detail::DateByFields(picture, chars, len);
+}
 Time TimeTextToTime(const PictureLayout& picture, const uint8_t* chars, int len);
 template <int N>
 bool DateStringToDMY(const PictureLayout& picture, const ShortString<N>& S, int16_t& D, int16_t& M,
