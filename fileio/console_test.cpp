@@ -94,6 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TextRec& f) { WriteTextString(f, String(std::string(300, 'x')), 257); },
                  "  " + std::string(255, 'x')},
         ItemCase{"CharWide", [](TextRec& f) { WriteTextChar(f, 'x', 3); }, "  x"},
+        ItemCase{"Chars",
+                 [](TextRec& f) { WriteTextChars(f, reinterpret_cast<const uint8_t*>("a\0b\r\n"), 5); },
+                 std::string("a\0b\r\n", 5)},
+        // A text of the program's own that fills the buffer twice on its way.
+        ItemCase{{"CharsAcrossTheBuffer"},
+                 [](TextRec& f) {
+                   static const std::string text = std::string(100, 'x') + std::string(200, 'y');
+                   WriteTextString(f, "Line ");
+                   WriteTextChars(f, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+                   WriteTextInteger(f, 7);
+                 },
+                 "Line " + std::string(100, 'x') + std::string(200, 'y') + "7"},
         ItemCase{"CharZero", [](TextRec& f) { WriteTextChar(f, 0); }, std::string(1, '\0')},
         // Blanks and text across three fillings of the buffer.
         ItemCase{"WidthBeyondBuffer", [](TextRec& f) { WriteTextChar(f, '+', 300); },
