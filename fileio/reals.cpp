@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "text/numbers.h"
 
@@ -29,6 +30,23 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Set while a run holds the conversion environment.
 bool environmentHeld = false;
+
+// The singles of the tokens converted last, by their characters. A table's
+// corrections are a few values written again and again (whole, half and
+// quarter hours), so most tokens are found here: their single comes in a
+// few steps, rather than at the end of the conversion's chain of steps, for
+// which every value line waited. Two tokens to a set, chosen by a hash of
+// their characters. A token of up to eight characters is kept as those
+// characters with zero bytes after them, which no token character is, so
+// the empty ways, all zero, hold none. Emptied whenever a run holds the
+// environment.
+struct RecentSet {
+  uint64_t tokens[2];
+  float singles[2];
+  uint32_t replaced;  // the way the next token put in the set takes
+};
+constexpr uint32_t RecentSetBits = 7;
+RecentSet recentSingles[1u << RecentSetBits];
 
 // Every exception masked, flags cleared, rounding to nearest.
 void EnterConversionEnvironment(std::fenv_t& caller) {
@@ -70,6 +88,7 @@ long double Scale(long double m, int32_t p) {
 void HoldConversionEnvironment(std::fenv_t& caller) {
   EnterConversionEnvironment(caller);
   environmentHeld = true;
+  std::memset(recentSingles, 0, sizeof recentSingles);
 }
 
 void ReleaseConversionEnvironment(const std::fenv_t& caller) {
@@ -198,15 +217,12 @@ namespace {
 
 constexpr double InversePowersOfTenInDouble[8] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 
-}  // namespace
-
-bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
-  // The token's characters are looked at together, and its shape (a sign
-  // or not, where the point stands, how many digits) decides no branch:
-  // tables mix them too freely for any guess of it to hold. A token of one
-  // to seven digits has at most nine characters.
-  if (!environmentHeld || count > 9) return false;
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+// The conversion of ParseShortSingle: x holds the sixteen characters at
+// text. The token's characters are looked at together, and its shape (a
+// sign or not, where the point stands, how many digits) decides no branch:
+// tables mix them too freely for any guess of it to hold. A token of one
+// to seven digits has at most nine characters.
+inline bool ConvertShortSingle(const uint8_t* text, __m128i x, size_t count, float& single) {
   const auto n = static_cast<uint32_t>(count);
   const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -250,6 +266,29 @@ bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
   const auto stored =
       static_cast<float>(static_cast<double>(a) * InversePowersOfTenInDouble[fraction]);
   single = std::bit_cast<float>(std::bit_cast<uint32_t>(stored) | negative << 31);
+  return true;
+}
+
+}  // namespace
+
+bool ParseShortSingle(const uint8_t* text, size_t count, float& single) {
+  if (!environmentHeld || count > 9) return false;
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  if (count > 8) return ConvertShortSingle(text, x, count, single);
+  const uint64_t token =
+      static_cast<uint64_t>(_mm_cvtsi128_si64(x)) & (~uint64_t{0} >> (64 - 8 * count));
+  RecentSet& set = recentSingles[(token * 0x9E3779B97F4A7C15u) >> (64 - RecentSetBits)];
+  // Which way holds it is found without a branch: the ways fill as tokens
+  // come, so the way of one says nothing of the next one's.
+  const uint32_t way = set.tokens[1] == token;
+  if (set.tokens[way] == token) {
+    single = set.singles[way];
+    return true;
+  }
+  if (!ConvertShortSingle(text, x, count, single)) return false;
+  set.tokens[set.replaced] = token;
+  set.singles[set.replaced] = single;
+  set.replaced ^= 1;
   return true;
 }
 

@@ -40,10 +40,12 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
 // itself away from every one. a times the double nearest 10^-f lies within
 // 2^-51 of it, so the two round to the same single, as the extended value
 // does: the single is found in double precision, by a product (a division
-// held up every value line for its result). The token has count characters
-// (from 1) and sixteen can be read from text. False, with single
-// untouched, for every other token or outside a run; the token is then
-// ParseReal's to convert.
+// held up every value line for its result). The singles of the last tokens
+// of up to eight characters are kept, by their characters, for the run:
+// tables write a few values again and again, and one found there waits for
+// no conversion. The token has count characters (from 1) and sixteen can be
+// read from text. False, with single untouched, for every other token or
+// outside a run; the token is then ParseReal's to convert.
 bool ParseShortSingle(const uint8_t* text, size_t count, float& single);
 
 // Whether value rounds to a finite single: below the halfway point between

@@ -386,24 +386,29 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 // environment as a run holds it: for every token of mantissas up to
 // maxDigits digits (signs and every place of the point included), then
 // randomCount of seven digits. Returns how many disagreed.
+// Whether ParseShortSingle takes the token, as it stands before a line end
+// and more lines, to the single of its extended value; reports the first
+// five that do not, counting them in mismatches.
+void CompareSingle(const std::string& token, int64_t& mismatches) {
+  std::string text = token + "\r\n3.25\r\n12.7500\r\n";  // sixteen to be read, and more
+  const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
+  float single = -1;
+  long double value;
+  bool read = ParseShortSingle(chars, token.size(), single);
+  bool parsed = ParseReal(chars, token.size(), value);
+  if (!read || !parsed ||
+      std::bit_cast<uint32_t>(single) != std::bit_cast<uint32_t>(StoreSingle(value))) {
+    if (++mismatches <= 5) {
+      ADD_FAILURE() << token << ": " << read << " " << single << ", not " << StoreSingle(value);
+    }
+  }
+}
+
 int64_t CompareSingles(int maxDigits, int64_t randomCount) {
   std::fenv_t caller;
   HoldConversionEnvironment(caller);
   int64_t mismatches = 0;
-  auto compare = [&](const std::string& token) {
-    std::string text = token + "\r\n3.25\r\n12.7500\r\n";  // sixteen to be read, and more
-    const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
-    float single = -1;
-    long double value;
-    bool read = ParseShortSingle(chars, token.size(), single);
-    bool parsed = ParseReal(chars, token.size(), value);
-    if (!read || !parsed ||
-        std::bit_cast<uint32_t>(single) != std::bit_cast<uint32_t>(StoreSingle(value))) {
-      if (++mismatches <= 5) {
-        ADD_FAILURE() << token << ": " << read << " " << single << ", not " << StoreSingle(value);
-      }
-    }
-  };
+  auto compare = [&](const std::string& token) { CompareSingle(token, mismatches); };
   auto tokens = [&](const std::string& digits) {
     for (size_t point = 0; point <= digits.size() + 1; ++point) {
       std::string token = digits;
@@ -436,6 +441,34 @@ TEST(ParseShortSingle, GivesTheSingleOfTheExtendedValue) {
 // (--gtest_also_run_disabled_tests) after a change to the conversion.
 TEST(ParseShortSingle, DISABLED_GivesTheSingleOfTheExtendedValueForEveryToken) {
   EXPECT_EQ(CompareSingles(7, 0), 0);
+}
+
+// Tokens that come again, a few often and many seldom, so that those kept
+// from before are found among the others, which push them out and bring
+// them back: each gives the single of its extended value every time.
+TEST(ParseShortSingle, GivesTheSameSingleForATokenThatComesAgain) {
+  std::mt19937_64 random(3);
+  // The often ones: values as tables write them, and tokens that differ in
+  // their last character only.
+  std::vector<std::string> tokens = {"3",   "-2.75", "5.5", "4",    "3.5",     "-11",
+                                     "0.25", "12.75", "2",   "-3.5", "+3",      "03",
+                                     "3.",  ".5",    "-0",  "0",    "2.5",     "2.7",
+                                     "25",  "27",    "1",   "12",   "1234567", "1234568"};
+  const size_t often = tokens.size();
+  while (tokens.size() < 1000) {
+    std::string digits = std::to_string(random() % 10000000);
+    digits.insert(random() % (digits.size() + 1), ".");
+    tokens.push_back((random() % 2 == 0 ? "-" : "") + digits.substr(0, 8));
+  }
+  std::fenv_t caller;
+  HoldConversionEnvironment(caller);
+  int64_t mismatches = 0;
+  for (int k = 0; k < 200000; ++k) {
+    size_t pick = random() % 4 == 0 ? random() % tokens.size() : random() % often;
+    CompareSingle(tokens[pick], mismatches);
+  }
+  ReleaseConversionEnvironment(caller);
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ParseShortSingle, LeavesEveryOtherTokenToParseReal) {
