@@ -98,9 +98,11 @@ uint32_t CharacterBits(Chunk x, uint8_t c) {
 bool LineEndInChunk(Chunk x, uint32_t& count, uint32_t& end) {
   uint32_t returns = CharacterBits(x, CarriageReturn);
   uint32_t stops = returns | CharacterBits(x, EndOfFileMark);
-  uint32_t first = stops & (0u - stops);  // the bit of the first stop
-  if ((returns & first & 0x7FFFu) == 0) return false;
-  count = static_cast<uint32_t>(std::countr_zero(first));
+  // The count is taken from the stops straight away, and whether the stop
+  // is a carriage return with a character after it tested beside it: where
+  // the next line starts waits for no more steps than it must.
+  count = static_cast<uint32_t>(std::countr_zero(stops | 0x10000u));
+  if (((returns >> count) & (count < 15)) == 0) return false;
   end = count + 1 + ((CharacterBits(x, LineFeed) >> (count + 1)) & 1);
   return true;
 }
