@@ -119,8 +119,13 @@ inline constexpr int32_t LastJulianKey =
 // unsigned numbers, which is what truncation gives them there.
 constexpr Date CountedDayNumber(int16_t Day, int16_t Month, int16_t Year, bool julian) {
   uint32_t year = static_cast<uint32_t>(Year - EarlyMonths[Month]);
+  // The hundreds and the four hundreds of years by one product, exact for
+  // every year below 43699, and so for all that an int16_t holds: inlined
+  // where the compiler took the Gregorian count for the rare one, it made
+  // two divisions of them, which every date line waited for.
+  uint32_t scaled = year * 5243;
   int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
-                            : static_cast<int32_t>(year / 4 - year / 100 + year / 400);
+                            : static_cast<int32_t>(year / 4 - (scaled >> 19) + (scaled >> 21));
   return 365 * Year - 679004 + leapDays + MonthTerms[Month] + Day;
 }
 
