@@ -157,8 +157,12 @@ size_t IntegerText(int32_t value, uint8_t (&out)[IntegerTextMax]) {
   size_t start = sizeof text;
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   do {
-    text[--start] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
+    // A tenth by a product, exact for every 32-bit number: the compiler
+    // divides for the digits of the long line numbers of a large table,
+    // which it takes for rare, and each digit waits for the one before.
+    auto tenth = static_cast<uint32_t>((uint64_t{magnitude} * 0xCCCCCCCDu) >> 35);
+    text[--start] = static_cast<uint8_t>('0' + (magnitude - tenth * 10));
+    magnitude = tenth;
   } while (magnitude != 0);
   if (value < 0) text[--start] = '-';
   size_t count = sizeof text - start;
