@@ -382,10 +382,6 @@ TEST(ParseReal, LeavesTheFloatingPointEnvironmentAsItWas) {
 
 // ---------------------------------------------------------------------------
 
-// ParseShortSingle against ParseReal and StoreSingle, within a held
-// environment as a run holds it: for every token of mantissas up to
-// maxDigits digits (signs and every place of the point included), then
-// randomCount of seven digits. Returns how many disagreed.
 // Whether ParseShortSingle takes the token, as it stands before a line end
 // and more lines, to the single of its extended value; reports the first
 // five that do not, counting them in mismatches.
@@ -404,6 +400,10 @@ void CompareSingle(const std::string& token, int64_t& mismatches) {
   }
 }
 
+// ParseShortSingle against ParseReal and StoreSingle, within a held
+// environment as a run holds it: for every token of mantissas up to
+// maxDigits digits (signs and every place of the point included), then
+// randomCount of seven digits. Returns how many disagreed.
 int64_t CompareSingles(int maxDigits, int64_t randomCount) {
   std::fenv_t caller;
   HoldConversionEnvironment(caller);
