@@ -48,7 +48,8 @@ if [ "$configure" = 1 ]; then
   cmake --build "$build" -j "$jobs" --target programs popr-bench-tables popr-io-floor \
     popr-do-nothing popr-bench-pairs >/dev/null
   # popr-tzdb's floor, where the build has popr-tzdb's library (CCTZ).
-  if cmake --build "$build" --target help | grep -q '^\.\.\. popr-tzdb-floor$'; then
+  # grep reads the whole list: stopping at the first match would break cmake's pipe.
+  if cmake --build "$build" --target help | grep '^\.\.\. popr-tzdb-floor$' >/dev/null; then
     cmake --build "$build" -j "$jobs" --target popr-tzdb-floor >/dev/null
   fi
 fi
