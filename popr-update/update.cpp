@@ -5,7 +5,6 @@
 
 #include "cli/options.h"
 #include "cli/program.h"
-#include "cli/version.h"
 #include "popr-update/commands.h"
 #include "popr-update/new_set.h"
 #include "popr-update/site.h"
@@ -114,7 +113,7 @@ int RunUpdate(int argc, const char* const* argv) {
     return program.Finish(cli::Done);
   }
   if (line.version) {
-    program.Out().Put(std::string("popr-update ") + Version + "\n");
+    program.Out().Put(program.VersionLine());
     return program.Finish(cli::Done);
   }
   if (operands.empty()) return program.UsageMistake("a command is missing (plan, apply, rollback, status, history)");
