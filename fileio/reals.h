@@ -43,9 +43,13 @@ bool ParseSeparatedReal(const uint8_t* text, size_t count, long double& value);
 // held up every value line for its result). The singles of the last tokens
 // of up to eight characters are kept, by their characters, for the run:
 // tables write a few values again and again, and one found there waits for
-// no conversion. The token has count characters (from 1) and sixteen can be
-// read from text. False, with single untouched, for every other token or
-// outside a run; the token is then ParseReal's to convert.
+// no conversion. The token has count characters (from 1), each a token
+// character as the reading takes them (none of codes 0 to 32): the singles
+// are kept by the characters with zero bytes after them, and a token with a
+// zero byte in it would be found as a shorter one kept before, or in a
+// place not yet filled. Sixteen characters can be read from text. False,
+// with single untouched, for every other token or outside a run; the token
+// is then ParseReal's to convert.
 bool ParseShortSingle(const uint8_t* text, size_t count, float& single);
 
 // Whether value rounds to a finite single: below the halfway point between
