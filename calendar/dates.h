@@ -120,9 +120,11 @@ inline constexpr int32_t LastJulianKey =
 constexpr Date CountedDayNumber(int16_t Day, int16_t Month, int16_t Year, bool julian) {
   uint32_t year = static_cast<uint32_t>(Year - EarlyMonths[Month]);
   // The hundreds and the four hundreds of years by one product, exact for
-  // every year below 43699, and so for all that an int16_t holds: inlined
-  // where the compiler took the Gregorian count for the rare one, it made
-  // two divisions of them, which every date line waited for.
+  // every year from 0 to 43698, and so for every year counted here: from 0,
+  // with which year 1's January and February count, to the largest an
+  // int16_t holds (a negative one would be a number near 2^32 here):
+  // inlined where the compiler took the Gregorian count for the rare one,
+  // it made two divisions of them, which every date line waited for.
   uint32_t scaled = year * 5243;
   int32_t leapDays = julian ? static_cast<int32_t>((year + 4716) / 4) - 1181
                             : static_cast<int32_t>(year / 4 - (scaled >> 19) + (scaled >> 21));
