@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -81,6 +82,51 @@ TEST(InProcess, RunsRepeatedlyFromZeroedStateWithoutAllocating) {
   EXPECT_EQ(again.console, ok);
   EXPECT_EQ(dir.Read("popr_1.tzn"), records);
   EXPECT_EQ(dir.Read("popr_1.som"), summer);
+}
+
+// A TMZ zone's values as tables write them, a few tokens again and again,
+// and more changes than its entries hold: the singles kept within a run and
+// the limit message's text, made in place, allocate nothing either, and a
+// second run gives the same messages and the same values.
+TEST(InProcess, RunsATmzZonePastItsLimitRepeatedlyWithoutAllocating) {
+  const char* const tokens[] = {"2.5", "3", "-0.75", "3"};
+  const float values[] = {2.5f, 3.0f, -0.75f, 3.0f};
+  std::string table = "TMZ\r\n#a\r\n3\r\n";
+  for (int change = 1; change <= 22; ++change) {
+    table += "01.01." + std::to_string(1980 + change) + "\r\n" + tokens[change % 4] + "\r\n";
+  }
+  testkit::TempDir dir;
+  dir.Write("zones.txt", table);
+  dir.Write("summer.txt", "");
+  // The message after each value that leaves the zone full, from the 18th
+  // change on, with the number of the line after the value.
+  std::string limit;
+  for (int line : {40, 42, 44, 46, 48}) {
+    limit += "\r\nError: Number of Time Changes for Zone is LIMITED to 20! (Line " + std::to_string(line) + ")\r\n";
+  }
+  const std::string console = "Local-Greenwich Time Corrections Translator For TALVIK\r\nZones file format: TMZ\r\n"
+                              "Compile Zones: " + limit +
+                              "+\r\nCompiling Sommer(DayLight) Time Corrections: +\r\nOK!\r\n";
+  allocations = 0;
+  RunResult first = RunIn(dir, {"1", "zones", "summer"});
+  std::string records = dir.Read("popr_1.tmz");
+  RunResult again = RunIn(dir, {"1", "zones", "summer"});
+  EXPECT_EQ(allocations, 0);
+
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.console, console);
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.console, console);
+  EXPECT_EQ(dir.Read("popr_1.tmz"), records);
+  // Entries 2 to 19 hold the first 18 changes, entry 20 the last, which
+  // replaced the ones before it there.
+  ASSERT_EQ(records.size(), 160u);
+  for (int entry = 1; entry <= 20; ++entry) {
+    int change = entry == 20 ? 22 : entry - 1;
+    float value;
+    std::memcpy(&value, records.data() + 8 * (entry - 1) + 4, sizeof value);
+    EXPECT_EQ(value, entry == 1 ? 3.0f : values[change % 4]) << "entry " << entry;
+  }
 }
 
 // With descriptor 0 closed the zones table is opened on it: the run goes as
