@@ -128,46 +128,6 @@ void CompleteFiles(const Store& store, const Journal& journal) {
   SyncFolder(store.Folder());
 }
 
-void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const Manifest& to) {
-  Journal journal = JournalOfFiles(store, from, to);
-  State before = store.ReadState();
-  try {
-    for (const JournalFile& file : journal.files) {
-      WriteNew(Beside(store, file.name), ReadBytes(store.GenerationPath(to.name) + "/" + file.name),
-               Ownership{file.mode, file.owner, file.group});
-    }
-    SyncFolder(store.Folder());
-  } catch (const Failure&) {
-    try {
-      RemoveCopies(store);
-    } catch (const Failure&) {
-      // The next run removes them before anything else.
-    }
-    throw;
-  }
-  // From the journal's rename on (its sync may fail after it), a failure is
-  // undone: a journal left behind would have the next run finish the switch.
-  try {
-    WriteJournal(store, journal);
-    for (const JournalFile& file : journal.files) Rename(Beside(store, file.name), store.Folder() + "/" + file.name);
-    for (const std::string& name : journal.remove) RemoveFile(store.Folder() + "/" + name);
-    SyncFolder(store.Folder());
-    store.WriteState(State{to.name, journal.from});
-  } catch (const Failure& failure) {
-    try {
-      UndoFiles(store, journal);
-      PutBackState(store, before);
-      RemoveFile(store.JournalFile());
-      SyncFolder(store.StateFolder());
-    } catch (const Failure& again) {
-      throw Failure(std::string(failure.what()) + "; undoing it: " + again.what() +
-                    ": the next run of popr-update finishes the switch");
-    }
-    throw;
-  }
-  Finish(store, journal);
-}
-
 // Makes the link at the folder name generation: a new link beside it,
 // renamed over it, or exchanged with it while the folder is a real folder.
 void PointLink(const Store& store, const std::string& generation) {
@@ -217,6 +177,58 @@ void UndoLink(const Store& store, const Journal& journal) {
   SyncFolder(FolderOf(store.Folder()));
 }
 
+// Undoes a switch that failed from its journal's rename on (its sync may
+// fail after it): the files or the link as they were, the state as it was,
+// the journal gone, since a journal left behind would have the next run
+// finish the switch. Called within the handler of the failure, which it
+// rethrows; if the undoing fails too, the failure says both.
+[[noreturn]] void UndoSwitch(const Store& store, const Journal& journal, const State& before,
+                             const Failure& failure) {
+  try {
+    if (journal.layout == Files) {
+      UndoFiles(store, journal);
+    } else {
+      UndoLink(store, journal);
+    }
+    PutBackState(store, before);
+    RemoveFile(store.JournalFile());
+    SyncFolder(store.StateFolder());
+  } catch (const Failure& again) {
+    throw Failure(std::string(failure.what()) + "; undoing it: " + again.what() +
+                  ": the next run of popr-update finishes the switch");
+  }
+  throw;
+}
+
+void SwitchFiles(const Store& store, const std::optional<Manifest>& from, const Manifest& to) {
+  Journal journal = JournalOfFiles(store, from, to);
+  State before = store.ReadState();
+  try {
+    for (const JournalFile& file : journal.files) {
+      WriteNew(Beside(store, file.name), ReadBytes(store.GenerationPath(to.name) + "/" + file.name),
+               Ownership{file.mode, file.owner, file.group});
+    }
+    SyncFolder(store.Folder());
+  } catch (const Failure&) {
+    try {
+      RemoveCopies(store);
+    } catch (const Failure&) {
+      // The next run removes them before anything else.
+    }
+    throw;
+  }
+  try {
+    WriteJournal(store, journal);
+    for (const JournalFile& file : journal.files) Rename(Beside(store, file.name), store.Folder() + "/" + file.name);
+    for (const std::string& name : journal.remove) RemoveFile(store.Folder() + "/" + name);
+    SyncFolder(store.Folder());
+    store.WriteState(State{to.name, journal.from});
+  } catch (const Failure& failure) {
+    UndoSwitch(store, journal, before, failure);
+  }
+  Finish(store, journal);
+}
+
 void SwitchLink(const Store& store, const std::optional<Manifest>& from, const Manifest& to) {
   std::optional<struct stat> folder = Look(store.Folder());
   Journal journal{from ? from->name : "", to.name, Link, {}, {}, folder && S_ISDIR(folder->st_mode)};
@@ -226,16 +238,7 @@ void SwitchLink(const Store& store, const std::optional<Manifest>& from, const M
     PointLink(store, to.name);
     store.WriteState(State{to.name, journal.from});
   } catch (const Failure& failure) {
-    try {
-      UndoLink(store, journal);
-      PutBackState(store, before);
-      RemoveFile(store.JournalFile());
-      SyncFolder(store.StateFolder());
-    } catch (const Failure& again) {
-      throw Failure(std::string(failure.what()) + "; undoing it: " + again.what() +
-                    ": the next run of popr-update finishes the switch");
-    }
-    throw;
+    UndoSwitch(store, journal, before, failure);
   }
   PutAwayReplaced(store, to.name);
   Finish(store, journal);
